@@ -1,0 +1,160 @@
+#include "app/ListTable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool digitsOnly(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "%d": leading blanks, an optional sign, then digits; no digits reads as 0.
+// Saturates instead of overflowing on very long digit runs.
+qint64 leadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10 - 10;
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (value < limit)
+            value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+ListTable::ListTable(const QString &heading) : m_columns(parseHeading(heading)) {}
+
+std::vector<ListTable::Column> ListTable::parseHeading(const QString &heading)
+{
+    std::vector<Column> columns;
+    const QStringList parts = heading.split(u';');
+    for (const QString &part : parts) {
+        if (part.trimmed().isEmpty())
+            continue;
+        const qsizetype comma = part.lastIndexOf(u',');
+        Column column;
+        if (comma < 0) {
+            column.caption = part.trimmed();
+        } else {
+            column.caption = part.left(comma).trimmed();
+            column.width = part.mid(comma + 1).trimmed().toInt();
+        }
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+QString ListTable::cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return QString();
+    const QStringList &cells = m_rows[size_t(row)].cells;
+    return column >= 0 && column < cells.size() ? cells[column] : QString();
+}
+
+void ListTable::setCell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= rowCount() || column < 0)
+        return;
+    QStringList &cells = m_rows[size_t(row)].cells;
+    if (column >= cells.size()) {
+        if (!m_columns.empty())
+            return;
+        cells.resize(column + 1);
+    }
+    cells[column] = text;
+}
+
+int ListTable::appendRow(const QStringList &cells)
+{
+    Row row;
+    row.cells = cells;
+    if (!m_columns.empty())
+        row.cells.resize(columnCount());
+    m_rows.push_back(std::move(row));
+    return rowCount() - 1;
+}
+
+void ListTable::removeRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows.erase(m_rows.begin() + row);
+}
+
+void ListTable::clear() { m_rows.clear(); }
+
+bool ListTable::isSelected(int row) const { return row >= 0 && row < rowCount() && m_rows[size_t(row)].selected; }
+
+void ListTable::select(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows[size_t(row)].selected = true;
+}
+
+void ListTable::deselect(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows[size_t(row)].selected = false;
+}
+
+void ListTable::selectAll()
+{
+    for (Row &row : m_rows)
+        row.selected = true;
+}
+
+void ListTable::deselectAll()
+{
+    for (Row &row : m_rows)
+        row.selected = false;
+}
+
+std::vector<int> ListTable::selectedRows() const
+{
+    std::vector<int> rows;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_rows[size_t(i)].selected)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+int ListTable::firstSelectedRow() const
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_rows[size_t(i)].selected)
+            return i;
+    }
+    return -1;
+}
+
+int ListTable::compareCells(const QString &a, const QString &b)
+{
+    if (digitsOnly(a)) {
+        const qint64 x = leadingNumber(a);
+        const qint64 y = leadingNumber(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a, b);
+}
+
+void ListTable::sortByColumn(int column, bool ascending)
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(), [column, ascending](const Row &x, const Row &y) {
+        const QString a = column < x.cells.size() ? x.cells[column] : QString();
+        const QString b = column < y.cells.size() ? y.cells[column] : QString();
+        // Descending swaps the operands, as the list control does.
+        return ascending ? compareCells(a, b) < 0 : compareCells(b, a) < 0;
+    });
+}

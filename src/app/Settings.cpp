@@ -1,0 +1,109 @@
+#include "app/Settings.h"
+
+#include "app/CRegistry.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+const QString kWorkspaceSuffix = QStringLiteral("/Tarvolend");
+// The program's own sub-key for the layout records.
+const QString kLayoutGroup = QStringLiteral("Tarvolend");
+
+// "%d": optional blanks and sign, then digits; nothing readable gives fallback.
+qint32 readDecimal(const QString &text, qint32 fallback)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negative = t[i++] == u'-';
+    const qsizetype start = i;
+    qint64 v = 0;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        v = v * 10 + (t[i++].unicode() - u'0');
+        if (v > 0xFFFFFFFFLL)
+            v &= 0xFFFFFFFFLL;
+    }
+    if (i == start)
+        return fallback;
+    return qint32(quint32(negative ? -v : v));
+}
+
+QString textOr(CRegistry &reg, const QString &key, const QString &fallback)
+{
+    const QString value = reg[key].asText();
+    return value.isEmpty() ? fallback : value;
+}
+
+QString defaultWorkingFolder() { return QDir::tempPath(); }
+QString defaultFolder() { return QDir::homePath(); }
+} // namespace
+
+AppSettings loadSettings()
+{
+    AppSettings s;
+    CRegistry reg;
+    if (reg.open(false)) {
+        s.zipFolders = reg[QStringLiteral("zipFolders")].asText();
+        s.datFolders = reg[QStringLiteral("datFolders")].asText();
+        s.collectionPath = reg[QStringLiteral("collectionPath")].asText();
+        s.workingFolder = textOr(reg, QStringLiteral("workingFolder"), defaultWorkingFolder());
+        s.defaultMovePath = textOr(reg, QStringLiteral("defaultMovePath"), defaultFolder());
+        s.DOSBoxPath = textOr(reg, QStringLiteral("DOSBoxPath"), defaultFolder());
+        s.autoLoadDAT = reg[QStringLiteral("autoLoadDAT")].asText() == QStringLiteral("1");
+        s.autoRenameMinScore = readDecimal(reg[QStringLiteral("autoRenameMinScore")].asText(), 100);
+    }
+    // First run (no key): the folders still get their defaults, the rest stays off/0.
+    if (s.workingFolder.isEmpty())
+        s.workingFolder = defaultWorkingFolder();
+    if (s.defaultMovePath.isEmpty())
+        s.defaultMovePath = defaultFolder();
+    if (s.DOSBoxPath.isEmpty())
+        s.DOSBoxPath = defaultFolder();
+    s.recursiveZipScan = false;
+    s.detailedReport = false;
+    return s;
+}
+
+QString removeWorkspaceSuffix(const QString &workingFolder)
+{
+    if (workingFolder.endsWith(kWorkspaceSuffix))
+        return workingFolder.chopped(kWorkspaceSuffix.size());
+    return workingFolder;
+}
+
+void saveSettings(const AppSettings &s)
+{
+    CRegistry reg;
+    if (!reg.open(true))
+        return;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    reg.setText(QStringLiteral("workingFolder"), removeWorkspaceSuffix(s.workingFolder));
+    reg.setText(QStringLiteral("collectionPath"), s.collectionPath);
+    reg.setText(QStringLiteral("defaultMovePath"), s.defaultMovePath);
+    reg.setText(QStringLiteral("DOSBoxPath"), s.DOSBoxPath);
+    reg.setText(QStringLiteral("autoLoadDAT"), flag(s.autoLoadDAT));
+    reg.setText(QStringLiteral("recursiveZipScan"), flag(s.recursiveZipScan));
+    reg.setText(QStringLiteral("detailedReport"), flag(s.detailedReport));
+    reg.setText(QStringLiteral("autoRenameMinScore"), QString::number(s.autoRenameMinScore));
+}
+
+void storeSetting(const QString &key, const QString &value)
+{
+    CRegistry reg;
+    if (reg.open(true))
+        reg.setText(key, value);
+}
+
+QByteArray loadLayoutRecord(const QString &section, const QString &entry)
+{
+    auto settings = openSettingsStore();
+    return settings->value(kLayoutGroup + u'/' + section + u'/' + entry).toByteArray();
+}
+
+void saveLayoutRecord(const QString &section, const QString &entry, const QByteArray &bytes)
+{
+    auto settings = openSettingsStore();
+    settings->setValue(kLayoutGroup + u'/' + section + u'/' + entry, bytes);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The user's text settings, read once at start-up and written at exit.
+struct AppSettings
+{
+    QString zipFolders;
+    QString datFolders;
+    QString collectionPath;
+    QString workingFolder;   // during the run: the base + "/Tarvolend" (the workspace)
+    QString defaultMovePath;
+    QString DOSBoxPath;
+    bool autoLoadDAT = false;
+    qint32 autoRenameMinScore = 0;
+    bool recursiveZipScan = false;
+    bool detailedReport = false;
+};
+
+// Reads "Software\Tarvolend" with every default and first-run rule applied.
+AppSettings loadSettings();
+// Writes the exit values in their fixed order; workingFolder loses the
+// workspace suffix first. Failures are ignored.
+void saveSettings(const AppSettings &settings);
+// Writes one text value at once (the store opened with create), as the
+// folder and file choosers do for "zipFolders", "datFolders", "MDBFolders".
+void storeSetting(const QString &key, const QString &value);
+
+// The base folder the user chose, from a run-time workspace path.
+QString removeWorkspaceSuffix(const QString &workingFolder);
+
+// Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
+QByteArray loadLayoutRecord(const QString &section, const QString &entry);
+void saveLayoutRecord(const QString &section, const QString &entry, const QByteArray &bytes);

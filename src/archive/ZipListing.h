@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalogue/CatalogueTypes.h"
+
+#include <QString>
+
+#include <map>
+
+// Reader bits in FileRecord::flags and ZipListing::flags.
+constexpr quint32 kIgnoredFlag = 0x40;
+constexpr quint32 kBadTimestampFlag = 0x4000;
+constexpr quint32 kFolderFlag = 0x8000;
+
+// The listing of the ZIP read last. One instance serves the whole program;
+// every read replaces it.
+struct ZipListing
+{
+    QString path;
+    qint32 fileCount = 0;   // entries stored (folders included, skipped names excluded)
+    quint32 totalSize = 0;  // sum of stored sizes, wraps at 2^32
+    // Keyed by entry name; QString's operator< is the ordinal code-unit order.
+    std::map<QString, FileRecord> entries;
+    std::map<QString, FileRecord>::iterator cursor = entries.end(); // verdict pass scratch
+    quint32 flags = 0;      // kIgnoredFlag when any entry was ignored
+    qint32 ignoreCount = 0;
+
+    // Set by every read: the count the directory declares (skipped entries too),
+    // and the single top folder shared by all entries ("GAME\") or empty.
+    qint32 entryCount = 0;
+    QString commonFolder;
+};

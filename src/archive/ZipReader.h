@@ -1,0 +1,37 @@
+#pragma once
+
+#include "archive/ZipListing.h"
+
+#include <QString>
+
+class IgnoreList;
+class QIODevice;
+
+struct NameExt
+{
+    QString base;
+    QString ext;
+};
+
+// Splits at the last dot. No dot, or only a leading dot: all base.
+NameExt SplitNameExt(const QString &name);
+
+// Reads the central directory with ZipDirectoryParser and refills listing.
+// false (listing untouched) when the file cannot be opened or is rejected.
+// ignore may be null (nothing is ignored).
+bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFolder, bool hashZeroCrc,
+                    const IgnoreList *ignore);
+
+// As LoadZipListing, on an open random-access device (bytes in memory, say);
+// path is only recorded in the listing.
+bool LoadZipListingFromDevice(ZipListing &listing, QIODevice &device, const QString &path, bool stripCommonFolder,
+                              bool hashZeroCrc, const IgnoreList *ignore);
+
+// The same through libzip; timestamps go through local time, and a time that
+// cannot be packed gives 1980-01-01 00:00:00 with kBadTimestampFlag.
+bool LoadZipListingViaLibzip(ZipListing &listing, const QString &path, bool stripCommonFolder, bool hashZeroCrc,
+                             const IgnoreList *ignore);
+
+// Writes one entry's uncompressed content to outputPath; true only when the
+// whole entry was written. entryName may use backslashes or slashes.
+bool ExtractZipEntry(const QString &zipPath, const QString &entryName, const QString &outputPath);

@@ -1,0 +1,8 @@
+#include "catalogue/NameHash.h"
+
+#include "app/CodePage.h"
+
+quint32 NameHash(QStringView name)
+{
+    return hashFold(CodePage::toWindows1252(name.toString().toLower()));
+}

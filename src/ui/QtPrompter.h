@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/Prompter.h"
+
+#include <QPointer>
+
+class QWidget;
+class CProgressDlg;
+
+// The desktop prompter: message boxes, choosers, the clipboard and the
+// modeless "Progress..." window.
+class QtPrompter : public Prompter
+{
+public:
+    explicit QtPrompter(QWidget *parent = nullptr);
+    ~QtPrompter() override;
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void information(const QString &text) override;
+    void warning(const QString &text) override;
+    bool question(const QString &text) override;
+    QString chooseFolder(const QString &title, const QString &startFolder) override;
+    QString chooseOpenFile(const QString &title, const QString &startPath, const QString &filter) override;
+    QString chooseSaveFile(const QString &title, const QString &startPath, const QString &filter) override;
+    void setClipboardText(const QString &text) override;
+    void progressOpen(const QString &heading, const QString &detail) override;
+    void progressShow(const QString &heading, const QString &detail) override;
+    void progressCount(qint64 done, qint64 total) override;
+    void progressClose() override;
+
+private:
+    QPointer<QWidget> m_parent;
+    CProgressDlg *m_progress = nullptr;
+};

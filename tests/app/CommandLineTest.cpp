@@ -1,0 +1,66 @@
+#include "app/CommandLine.h"
+#include "common/TestUtil.h"
+
+namespace {
+
+struct DispatchCase
+{
+    const char *label;
+    QStringList args;
+    CommandLine::Mode mode;
+    bool quiet;
+    bool commit;
+    bool autoAdd;
+};
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase>
+{
+};
+
+TEST_P(Dispatch, FollowsTheTableOrder)
+{
+    const DispatchCase &c = GetParam();
+    const CommandLine cl = CommandLine::parse(c.args);
+    EXPECT_EQ(cl.mode, c.mode);
+    EXPECT_EQ(cl.quietMode, c.quiet);
+    EXPECT_EQ(cl.commitMode, c.commit);
+    EXPECT_EQ(cl.autoAdd, c.autoAdd);
+}
+
+using M = CommandLine::Mode;
+const QString q = QStringLiteral("-quietmode");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Dispatch,
+    ::testing::Values(
+        DispatchCase{"no_arguments_open_the_window", {}, M::MainWindow, false, false, false},
+        DispatchCase{"question_mark_wins_over_everything",
+                     {QStringLiteral("-audit"), QStringLiteral("a.dat"), QStringLiteral("-?")}, M::Help, false, false,
+                     false},
+        DispatchCase{"help_found_inside_another_word", {QStringLiteral("x-helpful")}, M::Help, false, false, false},
+        DispatchCase{"slash_question_mark", {QStringLiteral("/?")}, M::Help, false, false, false},
+        DispatchCase{"flags_are_case_sensitive", {QStringLiteral("-COMMITMODE")}, M::MainWindow, false, false, false},
+        DispatchCase{"flags_for_the_window",
+                     {QStringLiteral("-commitMode"), QStringLiteral("-autoadd"), q}, M::MainWindow, true, true, true},
+        DispatchCase{"switch_inside_a_path_counts", {QStringLiteral("/tmp/x-quietmode/y")}, M::MainWindow, true, false,
+                     false},
+        DispatchCase{"audit_is_headless", {QStringLiteral("-audit"), QStringLiteral("d.dat"), QStringLiteral("/z")},
+                     M::Audit, false, false, false},
+        DispatchCase{"checkname", {QStringLiteral("-checkname"), QStringLiteral("Game (1990)(Maker).zip")},
+                     M::CheckName, false, false, false}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(CommandLine, FileArgumentIsTheFirstNonSwitch)
+{
+    const CommandLine cl =
+        CommandLine::parse({QStringLiteral("-quietmode"), QStringLiteral("conf.txt"), QStringLiteral("other")});
+    EXPECT_EQ(cl.fileArgument, QStringLiteral("conf.txt"));
+}
+
+TEST(CommandLine, HelpTextIsExact)
+{
+    EXPECT_EQ(helpText(), QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
+                                     "-makelists\r\n-makedat\r\n\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "app/CRegistry.h"
+#include "app/Settings.h"
+#include "common/TempSettings.h"
+#include "common/TestUtil.h"
+
+#include <QDir>
+
+namespace {
+
+TEST(Settings, FirstRunGivesFolderDefaultsAndLeavesTheRestOff)
+{
+    TempSettings store;
+    const AppSettings s = loadSettings();
+    EXPECT_EQ(s.workingFolder, QDir::tempPath());
+    EXPECT_EQ(s.defaultMovePath, QDir::homePath());
+    EXPECT_EQ(s.DOSBoxPath, QDir::homePath());
+    EXPECT_FALSE(s.autoLoadDAT);
+    EXPECT_EQ(s.autoRenameMinScore, 0);
+    EXPECT_TRUE(s.zipFolders.isEmpty());
+}
+
+struct ValueCase
+{
+    const char *label;
+    const char *minScore; // nullptr: value absent
+    const char *autoLoad;
+    qint32 expectedScore;
+    bool expectedAutoLoad;
+};
+
+class SettingsValues : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(SettingsValues, AreReadWithTheirDefaults)
+{
+    const ValueCase &c = GetParam();
+    TempSettings store;
+    {
+        auto raw = TempSettings::raw();
+        raw->setValue(QStringLiteral("zipFolders"), QStringLiteral("/coll"));
+        if (c.minScore)
+            raw->setValue(QStringLiteral("autoRenameMinScore"), QString::fromUtf8(c.minScore));
+        if (c.autoLoad)
+            raw->setValue(QStringLiteral("autoLoadDAT"), QString::fromUtf8(c.autoLoad));
+    }
+    const AppSettings s = loadSettings();
+    EXPECT_EQ(s.autoRenameMinScore, c.expectedScore);
+    EXPECT_EQ(s.autoLoadDAT, c.expectedAutoLoad);
+    EXPECT_EQ(s.zipFolders, QStringLiteral("/coll"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsValues,
+    ::testing::Values(ValueCase{"missing_score_in_existing_key_is_100", nullptr, nullptr, 100, false},
+                      ValueCase{"empty_score_is_100", "", "1", 100, true},
+                      ValueCase{"score_read_as_decimal", "85", "0", 85, false},
+                      ValueCase{"score_with_trailing_text", "90abc", "yes", 90, false},
+                      ValueCase{"only_exact_1_turns_autoload_on", "100", " 1", 100, false}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Settings, NamesAreCaseInsensitive)
+{
+    TempSettings store;
+    TempSettings::raw()->setValue(QStringLiteral("ZIPFOLDERS"), QStringLiteral("/a"));
+    EXPECT_EQ(loadSettings().zipFolders, QStringLiteral("/a"));
+    storeSetting(QStringLiteral("zipFolders"), QStringLiteral("/b"));
+    // The existing value is updated, not joined by a second spelling.
+    EXPECT_EQ(TempSettings::raw()->childKeys(), QStringList{QStringLiteral("ZIPFOLDERS")});
+    EXPECT_EQ(loadSettings().zipFolders, QStringLiteral("/b"));
+}
+
+TEST(Settings, OverLongTextReadsAsEmpty)
+{
+    TempSettings store;
+    TempSettings::raw()->setValue(QStringLiteral("zipFolders"), QString(1023, u'x'));
+    TempSettings::raw()->setValue(QStringLiteral("datFolders"), QString(1024, u'x'));
+    const AppSettings s = loadSettings();
+    EXPECT_EQ(s.zipFolders.size(), 1023);
+    EXPECT_TRUE(s.datFolders.isEmpty());
+}
+
+TEST(Settings, SaveWritesTheBaseFolderAndTheExitValues)
+{
+    TempSettings store;
+    AppSettings s = loadSettings();
+    s.workingFolder = QStringLiteral("/scratch/Tarvolend");
+    s.autoLoadDAT = true;
+    s.recursiveZipScan = true;
+    s.autoRenameMinScore = 75;
+    s.collectionPath = QStringLiteral("/home/c");
+    saveSettings(s);
+    auto raw = TempSettings::raw();
+    EXPECT_EQ(raw->value(QStringLiteral("workingFolder")).toString(), QStringLiteral("/scratch"));
+    EXPECT_EQ(raw->value(QStringLiteral("autoLoadDAT")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(raw->value(QStringLiteral("recursiveZipScan")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(raw->value(QStringLiteral("detailedReport")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(raw->value(QStringLiteral("autoRenameMinScore")).toString(), QStringLiteral("75"));
+    // The check boxes' states are written but not applied at the next start.
+    const AppSettings again = loadSettings();
+    EXPECT_FALSE(again.recursiveZipScan);
+    EXPECT_EQ(again.workingFolder, QStringLiteral("/scratch"));
+    EXPECT_EQ(again.collectionPath, QStringLiteral("/home/c"));
+}
+
+TEST(Settings, LayoutRecordsRoundTripAsRawBytes)
+{
+    TempSettings store;
+    QByteArray record(44, '\0');
+    record[0] = 44;
+    record[43] = char(0xFF);
+    saveLayoutRecord(QStringLiteral("TarvolendMAIN"), QStringLiteral("WP"), record);
+    EXPECT_EQ(loadLayoutRecord(QStringLiteral("TarvolendMAIN"), QStringLiteral("WP")), record);
+    EXPECT_TRUE(loadLayoutRecord(QStringLiteral("TarvolendCOLS"), QStringLiteral("COLS")).isEmpty());
+}
+
+TEST(CRegistry, OpenWithoutCreateFailsOnFirstRun)
+{
+    TempSettings store;
+    CRegistry reg;
+    EXPECT_FALSE(reg.open(false));
+    EXPECT_TRUE(reg.open(true));
+    reg.setText(QStringLiteral("datFolders"), QStringLiteral("/d.dat"));
+    CRegistry again;
+    ASSERT_TRUE(again.open(false));
+    EXPECT_EQ(again[QStringLiteral("DATFOLDERS")].asText(), QStringLiteral("/d.dat"));
+    EXPECT_TRUE(again[QStringLiteral("unknown")].asText().isEmpty());
+}
+
+} // namespace
