@@ -6,11 +6,20 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+
+#include <ctime>
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // Without TZ, glibc re-reads /etc/localtime at every local-time conversion;
+    // a scan converts every entry's timestamp, so name the zone file once.
+    if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -34,6 +43,7 @@ int main(int argc, char *argv[])
     app.applyCommandLine(commandLine);
     app.prepare(prompter);
     CTarvolendDlg window(app, prompter);
+    prompter.setParent(&window);
     window.exec();
     return 0;
 }

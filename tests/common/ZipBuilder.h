@@ -31,6 +31,8 @@ public:
     ZipBuilder &addFolder(const QString &name, quint32 dosDateTime = 0x28216000u);
     ZipBuilder &add(const Entry &entry);
 
+    // Bytes in front of the archive (a self-extractor, say); the archive's own
+    // offsets do not count them.
     ZipBuilder &setStub(const QByteArray &prefix) { m_stub = prefix; return *this; }
     ZipBuilder &setComment(const QByteArray &comment) { m_comment = comment; return *this; }
 

@@ -1,0 +1,156 @@
+#include "archive/CSADirRead.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QDir::Filters kEverything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+quint64 toFileTime(const QDateTime &t)
+{
+    if (!t.isValid())
+        return 0;
+    // 100-ns units between 1601-01-01 and 1970-01-01.
+    const qint64 ticks = t.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+    return ticks < 0 ? 0 : quint64(ticks);
+}
+
+// The folder as the file system should see it: an empty path left by
+// stripping "/" is the root.
+QString enumerationPath(const QString &folder)
+{
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+bool matchFrom(QStringView name, QStringView mask)
+{
+    // Greedy '*' with one backtrack point: linear in practice, never exponential.
+    qsizetype n = 0, m = 0, starM = -1, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size()
+                   && (mask[m] == u'?' || name[n].toCaseFolded() == mask[m].toCaseFolded())) {
+            ++n;
+            ++m;
+        } else if (starM >= 0) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+} // namespace
+
+QString CSADirRead::stripTrailingSeparators(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && (path[end - 1].isSpace() || path[end - 1] == u'/' || path[end - 1] == u'\\'))
+        --end;
+    return path.left(end);
+}
+
+bool CSADirRead::matchesMask(QStringView name, QStringView mask)
+{
+    if (matchFrom(name, mask))
+        return true;
+    // As on DOS, "*.*" and "README.*" also take names without an extension.
+    if (mask.endsWith(u".*") && !name.contains(u'.'))
+        return matchFrom(name, mask.chopped(2));
+    return false;
+}
+
+bool CSADirRead::CollectFolders(const QString &root, bool recurse)
+{
+    m_root = stripTrailingSeparators(root);
+    if (recurse) {
+        QStringList visited{QFileInfo(enumerationPath(m_root)).canonicalFilePath()};
+        collectBelow(m_root, visited);
+    }
+    m_folders.append(m_root);
+    return true;
+}
+
+void CSADirRead::collectBelow(const QString &folder, QStringList &visited)
+{
+    QDirIterator it(enumerationPath(folder), kEverything);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isDir())
+            continue;
+        // A link back up the tree would otherwise recurse for ever.
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || visited.contains(canonical))
+            continue;
+        visited.append(canonical);
+        const QString path = folder + u'/' + it.fileName();
+        collectBelow(path, visited);
+        m_folders.append(path);
+    }
+}
+
+bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool includeFolders)
+{
+    for (const QString &stored : std::as_const(m_folders)) {
+        const QString folder = stripTrailingSeparators(stored);
+        QDirIterator it(enumerationPath(folder), kEverything);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.fileName();
+            if (!matchesMask(name, mask))
+                continue;
+            const QFileInfo info = it.fileInfo();
+            const bool isFolder = info.isDir();
+            // Pipes, sockets and devices are not files anyone here can read.
+            if (!isFolder && !info.isFile())
+                continue;
+            if (isFolder ? !includeFolders : !includeFiles)
+                continue;
+            FileEntry e;
+            e.path = folder + u'/' + name;
+            e.isFolder = isFolder;
+            if (!(info.permissions() & QFileDevice::WriteOwner))
+                e.attributes |= kReadOnly;
+            if (name.startsWith(u'.'))
+                e.attributes |= kHidden;
+            e.attributes |= isFolder ? kFolder : kArchive;
+            const QDateTime born = info.birthTime();
+            e.lastWritten = toFileTime(info.lastModified());
+            e.created = born.isValid() ? toFileTime(born) : e.lastWritten;
+            e.size = isFolder ? 0 : quint64(info.size());
+            m_files.push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+void CSADirRead::SortEntries(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::ByPath:
+        std::sort(m_files.begin(), m_files.end(), [](const FileEntry &a, const FileEntry &b) {
+            return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
+        });
+        break;
+    case SortOrder::OldestFirst:
+        std::sort(m_files.begin(), m_files.end(),
+                  [](const FileEntry &a, const FileEntry &b) { return a.lastWritten < b.lastWritten; });
+        break;
+    case SortOrder::NewestFirst:
+        std::sort(m_files.begin(), m_files.end(),
+                  [](const FileEntry &a, const FileEntry &b) { return a.lastWritten > b.lastWritten; });
+        break;
+    }
+}
