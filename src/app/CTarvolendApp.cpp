@@ -2,6 +2,10 @@
 
 #include "app/Prompter.h"
 #include "app/Workspace.h"
+#include "audit/AuditCommand.h"
+#include "naming/CheckNameCommand.h"
+
+#include <QTextStream>
 
 CTarvolendApp::CTarvolendApp(const QString &programFolder)
     : programFolder(programFolder), ignoreList(programFolder + QStringLiteral("/TLignore.ini"))
@@ -26,8 +30,6 @@ QString CTarvolendApp::ignoreFilePath() const { return ignoreList.path(); }
 
 int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &prompter, std::FILE *out)
 {
-    (void)app;
-    (void)prompter;
     switch (commandLine.mode) {
     case CommandLine::Mode::Help: {
         const QByteArray text = helpText();
@@ -35,8 +37,23 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &p
         std::fflush(out);
         return 0;
     }
-    case CommandLine::Mode::Audit:
-    case CommandLine::Mode::CheckName:
+    case CommandLine::Mode::Audit: {
+        QTextStream stream(out);
+        stream.setEncoding(QStringConverter::Utf8);
+        const int status = runAudit(commandLine.arguments, app.programFolder, prompter, stream, app.quietMode);
+        stream.flush();
+        return status;
+    }
+    case CommandLine::Mode::CheckName: {
+        const qsizetype at = commandLine.arguments.indexOf(QStringLiteral("-checkname"));
+        // The name follows the switch; a missing name checks the empty name.
+        const QString name = at >= 0 ? commandLine.arguments.value(at + 1) : commandLine.fileArgument;
+        QTextStream stream(out);
+        stream.setEncoding(QStringConverter::Utf8);
+        const int status = runCheckName(name, prompter, stream);
+        stream.flush();
+        return status;
+    }
     case CommandLine::Mode::MainWindow:
         break;
     }

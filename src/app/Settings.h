@@ -16,6 +16,7 @@ struct AppSettings
     qint32 autoRenameMinScore = 0;
     bool recursiveZipScan = false;
     bool detailedReport = false;
+    bool perfectList = false; // "Include list of perfect files"; not stored
 };
 
 // Reads "Software\Tarvolend" with every default and first-run rule applied.
