@@ -26,6 +26,13 @@ public:
     // The same with the CRC already parsed (the DAT reader's fast path).
     bool insertCatalogueFile(const QString &name, quint32 size, quint32 crc, quint32 dosDateTime, qint32 fileIndex);
 
+    // A whole DAT's files are added between these two: the content index is
+    // then built with one sort instead of a million lookups. In between, the
+    // index must not be read and sharedKeyCount lags; endBulkInsert brings
+    // both up to date.
+    void beginBulkInsert();
+    void endBulkInsert();
+
     // Game by id; addressing an id without a record creates an empty one (and
     // every missing record below it, ids being dense). A negative id yields a
     // scratch record that is not part of the table.

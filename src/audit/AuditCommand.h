@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Prompter;
+class QTextStream;
+
+// "-audit DAT FOLDER [-recurse] [-files] [-report FILE]": audits FOLDER against
+// DAT headless and prints one line per ZIP (and, with -files, its file rows)
+// to out. args is the whole argument list; programFolder holds TLignore.ini.
+// Returns the exit status: 0 when the audit ran, 2 when the DAT cannot be
+// opened or has no header, or an argument is missing.
+int runAudit(const QStringList &args, const QString &programFolder, Prompter &prompter, QTextStream &out,
+             bool quiet);

@@ -1,0 +1,305 @@
+#include "audit/CollectionScan.h"
+
+#include "app/ListTable.h"
+#include "app/Progress.h"
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "archive/CSADirRead.h"
+#include "archive/ZipListing.h"
+#include "archive/ZipReader.h"
+#include "audit/AuditTypes.h"
+#include "audit/FileVerdicts.h"
+#include "audit/IgnoreList.h"
+#include "catalogue/Catalogue.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+using namespace FileVerdict;
+
+namespace {
+
+bool endsWithSeparator(const QString &path)
+{
+    return path.endsWith(u'/') || path.endsWith(QDir::separator());
+}
+
+// Leading hexadecimal digits as "%x" reads them; false when there are none.
+bool parseHexPrefix(const QString &text, quint32 &value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X'))
+        i += 2;
+    quint64 v = 0;
+    bool any = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            break;
+        any = true;
+        v = std::min<quint64>((v << 4) | quint64(digit), 0xFFFFFFFFull);
+    }
+    value = quint32(v);
+    return any;
+}
+
+} // namespace
+
+CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore, Prompter &prompter,
+                               ListTable &zipList, ListTable &fileList)
+    : m_catalogue(catalogue), m_listing(listing), m_ignore(ignore), m_prompter(prompter), m_zipList(zipList),
+      m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
+{
+}
+
+void CollectionScan::chooseZipFolder()
+{
+    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), zipFolder);
+    if (chosen.isEmpty())
+        return;
+    zipFolder = chosen;
+    if (!endsWithSeparator(zipFolder))
+        zipFolder += u'/';
+    listZips();
+    if (autoScan) {
+        m_zipList.selectAll();
+        scanSelectedZips();
+        m_zipList.deselectAll();
+        m_zipList.select(0);
+    }
+    storeSetting(QStringLiteral("zipFolders"), zipFolder);
+    zipFolderLabel = QStringLiteral("Zip folder:") + zipFolder + u',' + QString::number(zipCount)
+                     + QStringLiteral(" files");
+}
+
+QString CollectionScan::startupFolderLabel(const QString &folder) { return QStringLiteral("Zip folder: ") + folder; }
+
+void CollectionScan::listZips()
+{
+    m_zipList.clear();
+    zipCount = 0;
+
+    CSADirRead walker;
+    walker.ClearFolders();
+    walker.ClearEntries();
+    walker.CollectFolders(zipFolder, recursive);
+    walker.CollectEntries(QStringLiteral("*.zip"), true, false);
+    walker.SortEntries(CSADirRead::SortOrder::ByPath);
+
+    // Every path is the walker's root, a separator and the rest. Cutting the
+    // root off the front (rather than removing the folder text wherever it
+    // occurs) keeps a sub-folder that repeats the folder's name intact.
+    const qsizetype cut = walker.root().size() + 1;
+    for (const auto &entry : walker.files()) {
+        m_zipList.appendRow({blackColour(), entry.path.mid(cut), QString(), QString(), QString(), QString(),
+                             QString()});
+        ++zipCount;
+    }
+}
+
+void CollectionScan::scanSelectedZips()
+{
+    Progress progress(m_prompter, quietMode, QStringLiteral("Scanning files, hang on..."));
+    // The STOP button has no effect on a scan: it runs to the end.
+    for (int row : m_zipList.selectedRows())
+        scanZipRow(row, progress);
+}
+
+qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts)
+{
+    const qint32 score = m_matcher.scoreZip(path, counts);
+    if (!counts.unreadable)
+        currentZipName = path;
+    return score;
+}
+
+void CollectionScan::scanZipRow(int row, Progress &progress)
+{
+    const QString relative = m_zipList.cell(row, ZipColumn::filename);
+    progress.show(QStringLiteral("Scanning files..."), relative);
+
+    ScoreCounts counts;
+    const qint32 score = scoreZip(zipFolder + relative, counts);
+    if (counts.unreadable) {
+        m_zipList.setCell(row, ZipColumn::newFilename, badZipText());
+        return;
+    }
+    m_zipList.setCell(row, ZipColumn::score, QString::number(score));
+    m_zipList.setCell(row, ZipColumn::matchCount, QString::number(counts.matchCount));
+    m_zipList.setCell(row, ZipColumn::missing, QString::number(counts.missingCount));
+    m_zipList.setCell(row, ZipColumn::extra, QString::number(counts.extraCount));
+
+    // Low scorers join the catalogue before the row is classified: always the
+    // row being scanned, whichever command started the scan.
+    if (autoAddUnknown && score < autoRenameMinScore) {
+        showZipFiles(row);
+        appendGameFromListing();
+    }
+
+    const EntryMatcher &m = m_matcher;
+    const GameRecord *game = m_catalogue.findGame(m.bestGameId);
+    const RowClass rowClass =
+        classifyRow(relative, m.rowScore, counts, m.bestGameId, m.bestGameName, game ? game->statusBits : 0);
+    m_zipList.setCell(row, ZipColumn::newFilename, rowClass.newFilename);
+    m_zipList.setCell(row, ZipColumn::colourCell, rowClass.colourCell);
+}
+
+bool CollectionScan::appendGameFromListing()
+{
+    for (quint32 id = 0; id < m_catalogue.gameCount; ++id) {
+        const GameRecord *game = m_catalogue.findGame(qint32(id));
+        if (game && game->name == currentZipName) {
+            m_prompter.warning(QStringLiteral("This entry is already in the database! "));
+            return false;
+        }
+    }
+    const auto id = qint32(m_catalogue.gameCount);
+    {
+        // A DAT load that stopped at a faulty entry can leave files behind
+        // at this id; they are not part of the new game.
+        GameRecord &fresh = m_catalogue.game(id);
+        fresh = GameRecord();
+        fresh.name = currentZipName;
+    }
+    qint32 index = 0;
+    for (const auto &[name, entry] : m_listing.entries) {
+        m_catalogue.insertCatalogueFile(entry.name, entry.size, QString::asprintf("%08x", entry.crc),
+                                        entry.dosDateTime, index);
+        ++index;
+    }
+    GameRecord &game = m_catalogue.game(id);
+    game.fileCount = qint32(m_listing.entries.size());
+    game.statusBits = 0;
+    game.totalSize = m_listing.totalSize;
+    ++m_catalogue.gameCount;
+    return true;
+}
+
+void CollectionScan::showZipFiles() { showZipFiles(m_zipList.firstSelectedRow()); }
+
+void CollectionScan::showZipFiles(int row)
+{
+    folderWarning = false;
+    if (row < 0 || row >= m_zipList.rowCount())
+        return;
+
+    const QString filename = m_zipList.cell(row, ZipColumn::filename);
+    const QString newFilename = m_zipList.cell(row, ZipColumn::newFilename);
+    QString gameName = newFilename == perfectText() ? filename
+                       : newFilename == noGoodMatchesText() ? QString()
+                                                             : newFilename;
+    gameName = lastPathComponent(gameName);
+
+    qint32 gameId = -1;
+    const QString colourCell = m_zipList.cell(row, ZipColumn::colourCell);
+    const qsizetype bar = colourCell.indexOf(u'|');
+    quint32 id = 0;
+    // An id outside the catalogue (a DAT reloaded since the scan) shows no verdicts.
+    if (!gameName.isEmpty() && bar >= 0 && parseHexPrefix(colourCell.mid(bar + 1), id) && id < m_catalogue.gameCount)
+        gameId = qint32(id);
+
+    m_fileList.clear();
+    if (!LoadZipListing(m_listing, zipFolder + filename, true, true, &m_ignore))
+        return;
+    fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
+
+    if (!m_listing.commonFolder.isEmpty()) {
+        m_fileList.appendRow({QStringLiteral("0x042691"), QStringLiteral("Warning, all files inside folder"),
+                              m_listing.commonFolder, QString(), QString(), QString()});
+        folderWarning = true;
+    }
+    if (gameId >= 0)
+        compareZipWithGame(m_catalogue, m_listing, gameId);
+
+    for (const auto &[name, entry] : m_listing.entries) {
+        if (entry.flags & missingFile)
+            continue;
+        const bool hidden = ((entry.flags & crcMatch) && hide.matchingCrcs) || (entry.flags == 0 && hide.unknown)
+                            || (entry.flags != 0 && (entry.flags & kFolderFlag) && hide.folders);
+        if (!hidden)
+            m_fileList.appendRow(fileRowCells(entry));
+    }
+    if (gameId >= 0 && !hide.missing) {
+        for (const auto &[name, entry] : m_listing.entries) {
+            if ((entry.flags & missingFile) && !SplitNameExt(entry.name).base.isEmpty())
+                m_fileList.appendRow(fileRowCells(entry));
+        }
+    }
+    currentZipName = filename;
+}
+
+void CollectionScan::showFileVerdict()
+{
+    const std::vector<int> selected = m_fileList.selectedRows();
+    if (selected.size() != 1)
+        return;
+    const int row = selected.front();
+    // Read before a switch refills the list.
+    const QString rowColour = m_fileList.cell(row, FileColumn::colour);
+
+    QString entryName = m_fileList.cell(row, FileColumn::name);
+    const QString type = m_fileList.cell(row, FileColumn::type).trimmed();
+    if (!type.isEmpty())
+        entryName += u'.' + type;
+    FileRecord entry;
+    if (auto it = m_listing.entries.find(entryName); it != m_listing.entries.end())
+        entry = it->second;
+    const quint32 g = entry.flags;
+
+    QString t;
+    if (!catalogueHasCrc(m_catalogue, entry.crc))
+        t = QStringLiteral("Unknown file.\r\nThe CRC32 of this file does not exist in the entire .dat\r");
+    const LowBitsVerdict low = lowBitsVerdict(g, entry.expectedName);
+    if (low.replace)
+        t = low.text;
+    else
+        t += low.text;
+    if (g & extraFile)
+        t += QStringLiteral("This file is extra in this zip when compared to the dat.\r\r");
+    if (g & kIgnoredFlag)
+        t += QStringLiteral("This type of file is in your ignore list.\r\r");
+
+    if ((g & inOtherGame) && !(g & missingFile)) {
+        const qint32 other = entry.otherEntryId;
+        const GameRecord *otherGame = m_catalogue.findGame(other);
+        const QString otherName = otherGame ? otherGame->name : QString();
+        t += QStringLiteral("This file is found in a different entry in the DAT:\r\n") + otherName;
+        t += QStringLiteral("\r\nSwitch to this zip?");
+        if (m_prompter.question(t)) {
+            const int zipRow = m_zipList.firstSelectedRow();
+            if (zipRow >= 0) {
+                const QString colourCell = m_zipList.cell(zipRow, ZipColumn::colourCell);
+                const QString colour = colourCell.left(colourCell.indexOf(u'|'));
+                m_zipList.setCell(zipRow, ZipColumn::colourCell,
+                                  colour + u'|' + QString::number(quint32(other), 16));
+                m_zipList.setCell(zipRow, ZipColumn::newFilename, otherName);
+                showZipFiles();
+            }
+        }
+        t.clear();
+    }
+
+    if ((g & missingFile) && (g & inOtherGame)) {
+        t += QStringLiteral("This file is missing from this zip.\r");
+        const ContentIndexEntry *found = m_catalogue.findContent(makeContentKey(entry.size, entry.crc));
+        if (found && !found->gameIds.isEmpty() && found->gameIds.front() != -1) {
+            const GameRecord *first = m_catalogue.findGame(found->gameIds.front());
+            t += QStringLiteral("This file exists in at least ") + QString::number(found->otherGameCount)
+                 + QStringLiteral(" other zips, such as\r") + (first ? first->name : QString());
+        }
+    }
+    if (rowColour == QStringLiteral("0x0000ff"))
+        t = QStringLiteral("This file is missing from the zip file.\rNo other dat entries for that file found.");
+    if (!t.isEmpty())
+        m_prompter.information(t);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "audit/EntryMatcher.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class Catalogue;
+class IgnoreList;
+class ListTable;
+class Progress;
+class Prompter;
+struct ZipListing;
+
+// The audit of one ZIP folder: lists its ZIPs into the ZIP list, scores the
+// selected rows against the catalogue, and shows one ZIP's files with their
+// verdicts in the file list. The window owns one and binds its commands to it;
+// the batch audit drives the same object headless.
+class CollectionScan
+{
+public:
+    // The file list's hide boxes.
+    struct HideBoxes
+    {
+        bool matchingCrcs = false;
+        bool unknown = false;
+        bool folders = false;
+        bool missing = false;
+    };
+
+    CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore, Prompter &prompter,
+                   ListTable &zipList, ListTable &fileList);
+
+    // "Browse": asks for the folder, lists it (and scans it all with autoScan),
+    // stores it as "zipFolders" and sets the folder label.
+    void chooseZipFolder();
+    // Refills the ZIP list from zipFolder.
+    void listZips();
+    // Scans every selected row, top to bottom, under one progress window.
+    void scanSelectedZips();
+    // Scores one row's ZIP and writes its cells.
+    void scanZipRow(int row, Progress &progress);
+    // Adds the listing to the catalogue as one more game named currentZipName.
+    // false (after a warning) when a game of that name exists.
+    bool appendGameFromListing();
+
+    // Scores one ZIP (full path): the matcher's scoreZip, plus currentZipName.
+    qint32 scoreZip(const QString &path, ScoreCounts &counts);
+
+    // Fills the file list for the first selected ZIP row, or for one row.
+    void showZipFiles();
+    void showZipFiles(int row);
+    // "File Info" on the one selected file-list row.
+    void showFileVerdict();
+
+    // The folder label as start-up shows it (without a count).
+    static QString startupFolderLabel(const QString &folder);
+
+    EntryMatcher &matcher() { return m_matcher; }
+    const EntryMatcher &matcher() const { return m_matcher; }
+
+    // Options the window's boxes set.
+    bool quietMode = false;
+    bool recursive = false;        // "Recursive"
+    bool autoScan = false;         // "Auto scan zips against .dat file"
+    bool autoAddUnknown = false;   // "Auto-add unknown files to database"
+    qint32 autoRenameMinScore = 0;
+    HideBoxes hide;
+
+    // Scan state.
+    QString zipFolder;          // ends in a separator
+    QString currentZipName;
+    qint32 zipCount = 0;
+    QString zipFolderLabel;     // "Zip folder:<folder>,<n> files"
+    QString fileCountLabel;     // "%d files"
+    bool folderWarning = false; // the shown ZIP keeps everything in one folder
+
+private:
+    Catalogue &m_catalogue;
+    ZipListing &m_listing;
+    IgnoreList &m_ignore;
+    Prompter &m_prompter;
+    ListTable &m_zipList;
+    ListTable &m_fileList;
+    EntryMatcher m_matcher;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+
+class Catalogue;
+class IgnoreList;
+struct ZipListing;
+
+// One catalogue game that shares content with the ZIP being matched.
+struct CandidateStats
+{
+    qint32 contentScore = 0;  // 0..100
+    qint32 gameFileCount = 0;
+    quint64 gameTotalSize = 0;
+    qint32 matchCount = 0;    // ZIP files listing this game, capped at its file count
+    quint64 matchedSize = 0;  // sizes of those files, not capped
+};
+
+// What scoreZip tells its caller besides the row score.
+struct ScoreCounts
+{
+    qint32 matchCount = 0;
+    qint32 missingCount = 0;
+    qint32 extraCount = 0;
+    bool ignoreDiscounted = false; // ignored files were left out of the ZIP's count
+    // The ZIP could not be read (the score is -1 then). A separate flag,
+    // because a ZIP with very many ignored files can score -1 as well.
+    bool unreadable = false;
+};
+
+// New Filename cell and colour cell of a scored row.
+struct RowClass
+{
+    QString newFilename;
+    QString colourCell;
+};
+
+// Decides which catalogue game a ZIP is, by content, and how well it fits.
+class EntryMatcher
+{
+public:
+    // ignore may be null: nothing is ignored then.
+    EntryMatcher(Catalogue &catalogue, ZipListing &listing, const IgnoreList *ignore);
+
+    // Reads the ZIP into the listing and fills the candidates. The best game's
+    // id; -1 when no candidate scores above 10; -2 when the ZIP cannot be read.
+    qint32 findBestGame(const QString &path);
+
+    // Row score, or -1 when the ZIP cannot be read. Sets the result state and
+    // adds the audit's status bits to the chosen game.
+    qint32 scoreZip(const QString &path, ScoreCounts &counts);
+
+    // Candidates of the last match, by ascending game id.
+    const std::map<qint32, CandidateStats> &candidates() const { return m_candidates; }
+
+    // Result state of the last scoreZip.
+    qint32 bestGameId = 0;
+    QString bestGameName;
+    qint32 rowScore = 0;
+    CandidateStats bestStats;
+
+private:
+    Catalogue &m_catalogue;
+    ZipListing &m_listing;
+    const IgnoreList *m_ignore;
+    std::map<qint32, CandidateStats> m_candidates;
+};
+
+// The row's class from scoreZip's results: filename is the row's Filename
+// cell, gameStatus the chosen game's status word after scoring.
+RowClass classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts &counts, qint32 bestGameId,
+                     const QString &bestGameName, quint32 gameStatus);

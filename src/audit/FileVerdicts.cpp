@@ -1,0 +1,207 @@
+#include "audit/FileVerdicts.h"
+
+#include "archive/ZipListing.h"
+#include "archive/ZipReader.h"
+#include "audit/AuditTypes.h"
+#include "catalogue/Catalogue.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace FileVerdict;
+
+namespace {
+
+// First game holding the content, or -1 when the index does not know it.
+qint32 firstGameWith(const Catalogue &catalogue, quint32 size, quint32 crc)
+{
+    const ContentIndexEntry *found = catalogue.findContent(makeContentKey(size, crc));
+    if (!found || found->gameIds.isEmpty())
+        return -1;
+    return found->gameIds.front();
+}
+
+} // namespace
+
+void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId)
+{
+    GameRecord *game = gameId >= 0 && quint32(gameId) < catalogue.gameCount ? &catalogue.game(gameId) : nullptr;
+    if (!game)
+        return;
+
+    // Lower-cased entry names for the fallback walk, made once; placeholders
+    // inserted on the way are walked too, so they are added here as well.
+    std::vector<std::pair<QString, FileRecord *>> lowered;
+    lowered.reserve(listing.entries.size() + game->files.size());
+    for (auto &[name, entry] : listing.entries)
+        lowered.emplace_back(name.toLower(), &entry);
+    auto insertLowered = [&lowered](std::map<QString, FileRecord>::iterator it) {
+        // Keep key order: the walk visits entries in the listing's order.
+        auto pos = std::lower_bound(lowered.begin(), lowered.end(), it->first,
+                                    [](const std::pair<QString, FileRecord *> &p, const QString &key) {
+                                        return p.second->name < key;
+                                    });
+        lowered.emplace(pos, it->first.toLower(), &it->second);
+    };
+
+    for (FileRecord &file : game->files) {
+        quint32 v = 0;
+        FileRecord *partner = nullptr;
+        auto exact = listing.entries.find(file.name);
+        if (exact != listing.entries.end()) {
+            partner = &exact->second;
+        } else {
+            const QString lowerName = file.name.toLower();
+            for (auto &[lowerEntry, entry] : lowered) {
+                if (lowerEntry == lowerName) {
+                    partner = entry;
+                    v = caseOnlyName;
+                    break;
+                }
+                if (entry->crc == file.crc) {
+                    partner = entry;
+                    v = foundByCrc;
+                    entry->expectedName = file.name;
+                    break;
+                }
+            }
+        }
+
+        if (!partner) {
+            FileRecord placeholder;
+            placeholder.name = file.name;
+            placeholder.size = file.size;
+            placeholder.crc = file.crc;
+            placeholder.dosDateTime = file.dosDateTime;
+            placeholder.flags = missingFile;
+            const qint32 other = firstGameWith(catalogue, file.size, file.crc);
+            if (other != -1 && other != gameId) {
+                placeholder.flags |= inOtherGame;
+                placeholder.otherEntryId = other;
+            }
+            const auto inserted = listing.entries.emplace(file.name, placeholder);
+            if (inserted.second)
+                insertLowered(inserted.first);
+            continue;
+        }
+
+        if (partner->crc == file.crc)
+            v |= crcMatch;
+        if (partner->dosDateTime == file.dosDateTime)
+            v |= timeMatch;
+        if (partner->size == file.size)
+            v |= sizeMatch;
+        if (partner->name == file.name) {
+            v |= nameMatch;
+        } else if (partner->name.toLower() == file.name.toLower()) {
+            v |= caseOnlyName;
+            partner->expectedName = file.name;
+        }
+        partner->flags |= v;
+        file.flags = v;
+    }
+
+    constexpr quint32 paired = crcMatch | sizeMatch | nameMatch | timeMatch | missingFile;
+    for (auto &[name, entry] : listing.entries) {
+        if (entry.flags & paired)
+            continue;
+        entry.flags |= extraFile;
+        const qint32 other = firstGameWith(catalogue, entry.size, entry.crc);
+        if (other != -1) {
+            entry.flags |= inOtherGame;
+            entry.otherEntryId = other;
+        }
+    }
+}
+
+QString fileColour(quint32 flags)
+{
+    if ((flags & missingFile) && (flags & inOtherGame))
+        return QStringLiteral("6600CC");
+    if (flags & missingFile)
+        return QStringLiteral("0x0000ff");
+    if (flags & inOtherGame)
+        return QStringLiteral("0xff00ff");
+    if ((flags & extraFile) && (flags & kIgnoredFlag))
+        return QStringLiteral("0x999999");
+
+    // By CRC 1, size 2, name 4, time 8; the second column when only the case
+    // of the name differs.
+    static const char *const plain[16] = {
+        "0x000000", "0x0040c0", "0x006699", "0x00c0c0", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
+        "0x000000", "a070f0",   "0xA0522D", "0x0040c0", "0x006699", "a070f0",   "0xA0522D", "0x009900",
+    };
+    static const char *const caseOnly[16] = {
+        "0x000000", "0x0040c0", "0x006699", "0x009999", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
+        "0x000000", "0x0040c0", "0xA0522D", "0x0040c0", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
+    };
+    const quint32 low = flags & lowBits;
+    return QString::fromLatin1((flags & caseOnlyName) ? caseOnly[low] : plain[low]);
+}
+
+QString formatDosDateTime(quint32 dosDateTime)
+{
+    return QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", int((dosDateTime >> 25) & 0x7F) + 1980,
+                             int((dosDateTime >> 21) & 0xF), int((dosDateTime >> 16) & 0x1F),
+                             int((dosDateTime >> 11) & 0x1F), int((dosDateTime >> 5) & 0x3F),
+                             int(dosDateTime & 0x1F) * 2);
+}
+
+QStringList fileRowCells(const FileRecord &entry)
+{
+    const NameExt parts = SplitNameExt(entry.name);
+    return {fileColour(entry.flags),
+            parts.base,
+            parts.ext,
+            QString::number(entry.size),
+            formatDosDateTime(entry.dosDateTime),
+            QString::asprintf("%08x", entry.crc)};
+}
+
+bool catalogueHasCrc(const Catalogue &catalogue, quint32 crc)
+{
+    bool found = false;
+    catalogue.forEachContent([&found, crc](ContentKey key, const ContentIndexEntry &) {
+        if (quint32(key) == crc)
+            found = true;
+    });
+    return found;
+}
+
+LowBitsVerdict lowBitsVerdict(quint32 flags, const QString &expectedName)
+{
+    switch (flags & lowBits) {
+    case 1:
+    case 9:
+        return {QStringLiteral("This filename is incorrect according to the DAT file.\rShould be:") + expectedName,
+                false};
+    case 2:
+    case 14:
+        return {QStringLiteral("Size matches, but not CRC; file is modified compared to .dat.\r"), false};
+    case 3:
+        return {QStringLiteral("This file has a CRC+size match, but filename+timestamp are wrong.\rShould be:")
+                    + expectedName,
+                true};
+    case 4:
+        return {QStringLiteral("Filename matches, but nothing else!\r"), false};
+    case 5:
+    case 13:
+        return {QStringLiteral("CRC match, but file size is correct.\rThis should be impossible!\r"), false};
+    case 6:
+        return {QStringLiteral("CRC mismatch for this file.\rFilename and size are correct.\r"
+                               "File has likely been modified.\r"),
+                false};
+    case 7:
+        return {QStringLiteral("Everything except the timestamp is correct.\r"), true};
+    case 8:
+        return {QStringLiteral("Only the timestamp matched the dat!\r"), true};
+    case 10:
+        return {QStringLiteral("File has been modified and renamed compared to the .dat file.\r"), true};
+    case 11:
+        return {QStringLiteral("File has likely been renamed.\rShould be:") + expectedName, true};
+    case 15:
+        return {QStringLiteral("This file is a perfect match!"), true};
+    default: // 0, 12
+        return {QString(), false};
+    }
+}

@@ -1,0 +1,224 @@
+#include "catalogue/DatReader.h"
+
+#include "app/Progress.h"
+#include "app/Prompter.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DatBlocks.h"
+#include "catalogue/DatFields.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QStringView kFileOpen = u"file ( name ";
+constexpr QStringView kSize = u" size ";
+constexpr QStringView kDate = u" date ";
+constexpr QStringView kCrc = u" crc ";
+constexpr QStringView kFileClose = u" )";
+// "game (", LF, TAB, "name", space, double quote: the entry name follows.
+constexpr qsizetype kNameOffset = 14;
+constexpr qsizetype kCrcLength = 8;
+
+QString loadingHeading() { return u"Loading .dat file..."_s; }
+QString parsingHeading() { return u"Parsing .dat file..."_s; }
+
+// One file line of a block, cut but not yet added: the reader adds a game only
+// once all its lines are good, so a faulty entry leaves nothing behind.
+struct FileLine
+{
+    qsizetype nameStart;
+    qsizetype nameEnd;
+    quint32 size;
+    quint32 crc;
+    quint32 dosDateTime;
+};
+
+// Cuts every file line of block from position from on; false at the first faulty one.
+bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &lines)
+{
+    lines.clear();
+    while (true) {
+        const qsizetype open = findDatText(block, from, kFileOpen);
+        if (open < 0)
+            return true;
+        const qsizetype nameStart = open + kFileOpen.size();
+        const qsizetype sizeAt = findDatText(block, nameStart, kSize);
+        if (sizeAt < 0)
+            return false;
+        const qsizetype sizeStart = sizeAt + kSize.size();
+        const qsizetype dateAt = findDatText(block, sizeStart, kDate);
+        if (dateAt < 0)
+            return false;
+        quint32 size = 0;
+        if (!DatFields::parseDecimal(block.sliced(sizeStart, dateAt - sizeStart), size))
+            return false;
+        const qsizetype dateStart = dateAt + kDate.size();
+        const qsizetype crcAt = findDatText(block, dateStart, kCrc);
+        if (crcAt < 0)
+            return false;
+        const qsizetype crcStart = crcAt + kCrc.size();
+        const qsizetype closeAt = findDatText(block, crcStart, kFileClose);
+        // A SHA-1 after the CRC lands here too: it is not a CRC of 8 characters.
+        if (closeAt < 0 || closeAt - crcStart != kCrcLength)
+            return false;
+        lines.push_back({nameStart, sizeAt, size, DatFields::parseHex(block.sliced(crcStart, kCrcLength)),
+                         DatFields::parseDate(block.sliced(dateStart, crcAt - dateStart))});
+        from = closeAt + kFileClose.size();
+    }
+}
+
+// The header is read by line position, not by key: line 1 is the Name, line 2
+// the Description, and so on, whatever keys they carry.
+void readHeader(QStringView header, DatHeader &out)
+{
+    QString *const fields[] = {&out.name, &out.description, &out.version, &out.date,
+                               &out.author, &out.homepage, &out.comment};
+    const QString keys[] = {u"Name:"_s, u"Description:"_s, u"Version:"_s, u"Date:"_s,
+                            u"Author:"_s, u"Homepage:"_s, u"Comment:"_s};
+    for (QString *field : fields)
+        field->clear();
+
+    qsizetype lineStart = 0;
+    for (int line = 0; line <= 7 && lineStart <= header.size(); ++line) {
+        qsizetype lineEnd = header.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = header.size();
+        if (line >= 1) {
+            QString value = header.sliced(lineStart, lineEnd - lineStart).toString();
+            value.remove(keys[line - 1]);
+            *fields[line - 1] = value.trimmed();
+        }
+        lineStart = lineEnd + 1;
+    }
+}
+
+void purge(Catalogue &catalogue, Progress &progress)
+{
+    progress.show(loadingHeading(), u"Purging any previous dat entries..."_s);
+    catalogue.purgeCatalogue();
+    progress.show(loadingHeading(), QString());
+}
+
+// Steps shared by both entry points once the input is open.
+void parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize)
+{
+    DatBlocks blocks(device, fileSize);
+
+    progress.show(parsingHeading(), QString::asprintf("%02lld", static_cast<long long>(fileSize)));
+    catalogue.sharedKeyCount = 0;
+    // The file was opened: from here on a DAT counts as loaded, whatever follows.
+    catalogue.datLoaded = true;
+
+    const QString header = blocks.header();
+    const QStringView trimmedHeader = QStringView(header).trimmed();
+    if (!trimmedHeader.contains(u"Tarvolend")) {
+        prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
+        return;
+    }
+    readHeader(trimmedHeader, catalogue.header);
+
+    // The index is brought up to date before any message box: a window
+    // repainting behind a modal box may read it.
+    struct BulkInsert
+    {
+        Catalogue &catalogue;
+        explicit BulkInsert(Catalogue &c) : catalogue(c) { catalogue.beginBulkInsert(); }
+        ~BulkInsert() { catalogue.endBulkInsert(); }
+        BulkInsert(const BulkInsert &) = delete;
+        BulkInsert &operator=(const BulkInsert &) = delete;
+    };
+
+    bool faulty = false;
+    QString faultyName;
+    {
+        BulkInsert bulk(catalogue);
+        // A header with nothing after it holds no game (not one game without a name).
+        int lastShown = -1;
+        std::vector<FileLine> lines;
+        while (blocks.next()) {
+            // Progress by bytes consumed: closer than characters for non-ASCII text.
+            const int percent = fileSize > 0 ? int(float(blocks.offset()) / float(fileSize) * 100.0f) : 0;
+            if (percent % 10 == 0 && percent != lastShown) {
+                progress.show(parsingHeading(), QString::asprintf("%02d%% Complete", percent));
+                lastShown = percent;
+            }
+
+            const QStringView block = blocks.block();
+            QStringView name;
+            qsizetype filesFrom = block.size();
+            if (block.size() > kNameOffset) {
+                const qsizetype quote = block.indexOf(u'"', kNameOffset);
+                if (quote >= 0) {
+                    name = block.sliced(kNameOffset, quote - kNameOffset);
+                    filesFrom = quote + 1;
+                } else {
+                    filesFrom = kNameOffset;
+                }
+            }
+
+            if (!cutFileLines(block, filesFrom, lines)) {
+                faulty = true;
+                faultyName = name.toString();
+                break;
+            }
+
+            const auto id = qint32(catalogue.gameCount);
+            {
+                GameRecord &game = catalogue.game(id);
+                game.name = name.toString();
+                game.files.reserve(lines.size());
+            }
+            bool marker = false;
+            quint32 totalSize = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const FileLine &line = lines[i];
+                if (line.dosDateTime == kMarkerDate)
+                    marker = true;
+                catalogue.insertCatalogueFile(block.sliced(line.nameStart, line.nameEnd - line.nameStart).toString(),
+                                              line.size, line.crc, line.dosDateTime, qint32(i));
+                totalSize += line.size;
+            }
+            GameRecord &game = catalogue.game(id);
+            game.fileCount = qint32(lines.size());
+            game.statusBits = marker ? kMarkerStatusBit : 0;
+            game.totalSize = totalSize;
+            ++catalogue.gameCount;
+        }
+    }
+    if (faulty)
+        prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s + faultyName);
+}
+} // namespace
+
+void readDatBytes(Catalogue &catalogue, const QByteArray &fileBytes, qint64 fileSize, Prompter &prompter, bool quiet)
+{
+    Progress progress(prompter, quiet, loadingHeading());
+    purge(catalogue, progress);
+    QBuffer buffer;
+    buffer.setData(fileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    parseDat(catalogue, prompter, progress, buffer, fileSize);
+}
+
+void readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
+{
+    Progress progress(prompter, quiet, loadingHeading());
+    purge(catalogue, progress);
+
+    // Only a plain file: opening a FIFO would wait for a writer forever.
+    QFile file(catalogue.datPath);
+    if (!QFileInfo(catalogue.datPath).isFile() || !file.open(QIODevice::ReadOnly)) {
+        prompter.warning(u"Failed to open dat file:"_s + catalogue.datPath
+                         + u"\r\nGo to settings to browse to your .dat file."_s);
+        return;
+    }
+    // The file is read in chunks while it is parsed, never more than the size
+    // the file system reported: a device or a growing file cannot make the
+    // read run away.
+    parseDat(catalogue, prompter, progress, file, file.size());
+}

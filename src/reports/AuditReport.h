@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class Catalogue;
+class ListTable;
+class Prompter;
+
+struct AuditReportOptions
+{
+    bool detailed = false;       // "Detailed file reporting"
+    bool includePerfect = false; // "Include list of perfect files" (only with detailed)
+};
+
+// "Now" for the report stamp; tests pass a fixed time.
+using ReportClock = std::function<QDateTime()>;
+
+// The report text with "\n" line ends, from the games' status bits and the
+// ZIP list's Filename and New Filename cells.
+QString composeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
+                           const QDateTime &now);
+
+// The file's bytes: UTF-8 with a byte-order mark, CR LF line ends.
+QByteArray encodeAuditReport(const QString &text);
+
+// Writes the report to path; false when the file cannot be written.
+bool writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
+                          const AuditReportOptions &options, const QDateTime &now);
+
+// "Generate have/miss report": TLreport.txt in folder, then the "created" box
+// (or a warning when the file cannot be written).
+void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
+                      const QString &folder, Prompter &prompter,
+                      const ReportClock &clock = [] { return QDateTime::currentDateTime(); });

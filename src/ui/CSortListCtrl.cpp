@@ -1,0 +1,117 @@
+#include "ui/CSortListCtrl.h"
+
+#include "app/ListTable.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+ListTableModel::ListTableModel(ListTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
+
+int ListTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int ListTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.columnCount();
+}
+
+QColor ListTableModel::rowColour(const QString &colourCell)
+{
+    QString text = colourCell.section(u'|', 0, 0).trimmed();
+    if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    if (!ok)
+        return QColor(Qt::black);
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QVariant ListTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_table.cell(index.row(), index.column());
+    if (role == Qt::ForegroundRole)
+        return rowColour(m_table.cell(index.row(), 0));
+    return QVariant();
+}
+
+QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_table.columnCount())
+        return m_table.columns()[size_t(section)].caption;
+    return QVariant();
+}
+
+void ListTableModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
+    : QTableView(parent), m_table(table), m_model(new ListTableModel(table, this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    for (int c = 0; c < table.columnCount(); ++c)
+        setColumnWidth(c, table.columns()[size_t(c)].width);
+    // The colour column is never seen.
+    setColumnHidden(0, true);
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CSortListCtrl::sortByHeader);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelectionToTable(); });
+}
+
+void CSortListCtrl::refresh()
+{
+    m_syncing = true;
+    m_model->refresh();
+    m_syncing = false;
+    pullSelectionFromTable();
+}
+
+void CSortListCtrl::sortByHeader(int column)
+{
+    m_ascending = column == m_sortColumn ? !m_ascending : true;
+    m_sortColumn = column;
+    m_table.sortByColumn(column, m_ascending);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    refresh();
+}
+
+void CSortListCtrl::pushSelectionToTable()
+{
+    if (m_syncing)
+        return;
+    m_table.deselectAll();
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex &index : rows)
+        m_table.select(index.row());
+}
+
+void CSortListCtrl::pullSelectionFromTable()
+{
+    m_syncing = true;
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (int row : m_table.selectedRows())
+        selection.select(m_model->index(row, 0), m_model->index(row, lastColumn));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_syncing = false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+class ListTable;
+
+// Qt model over a core ListTable: cell texts, and the text colour from the
+// hidden colour column (0x00BBGGRR, the part before a bar).
+class ListTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit ListTableModel(ListTable &table, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The table changed underneath: show it again.
+    void refresh();
+
+    // 0x00BBGGRR text (optional "0x", optional "|id" tail) to a colour.
+    static QColor rowColour(const QString &colourCell);
+
+private:
+    ListTable &m_table;
+};
+
+// The list of every window: columns from the table's heading, column 0 hidden,
+// rows coloured by it, full-row multi-selection kept in step with the table,
+// header clicks sorting by the table's rule (a second click reverses).
+class CSortListCtrl : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CSortListCtrl(ListTable &table, QWidget *parent = nullptr);
+
+    ListTable &table() { return m_table; }
+    ListTableModel *listModel() { return m_model; }
+
+    // After a command changed the table: rows, cells and selection.
+    void refresh();
+    // Sorts as a header click on column does.
+    void sortByHeader(int column);
+    int sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_ascending; }
+
+private:
+    void pushSelectionToTable();
+    void pullSelectionFromTable();
+
+    ListTable &m_table;
+    ListTableModel *m_model;
+    int m_sortColumn = -1;
+    bool m_ascending = true;
+    bool m_syncing = false;
+};

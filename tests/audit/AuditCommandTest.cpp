@@ -1,0 +1,134 @@
+#include "AuditCollection.h"
+
+#include "audit/AuditCommand.h"
+#include "common/ScriptedPrompter.h"
+
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace auditcollection;
+using Kind = ScriptedPrompter::Kind;
+
+class AuditCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(writeCollection(collection()));
+        testutil::writeFile(datPath(), dat());
+        testutil::writeFile(m_program.path() + QStringLiteral("/TLignore.ini"), ignoreFile());
+    }
+
+    QString collection() const { return m_dir.path() + QStringLiteral("/zips"); }
+    QString datPath() const { return m_dir.path() + QStringLiteral("/test.dat"); }
+
+    int run(const QStringList &args, const QString &programFolder = QString())
+    {
+        output.clear();
+        QTextStream out(&output);
+        return runAudit(args, programFolder.isEmpty() ? m_program.path() : programFolder, prompter, out, true);
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_program;
+    ScriptedPrompter prompter;
+    QString output;
+};
+
+TEST_F(AuditCommand, PrintsEveryRowAndItsFiles)
+{
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse"),
+                   QStringLiteral("-files")}),
+              0);
+    EXPECT_TRUE(testutil::sameBytes(expectedOutput(true), output.toUtf8()));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(prompter.progressLog.isEmpty()); // quiet
+}
+
+TEST_F(AuditCommand, WithoutRecurseSubFoldersAreLeftOut)
+{
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection() + u'/'}), 0);
+    QByteArray expected = expectedOutput(false);
+    expected.replace("zip\t0x006699|0\tDEMOS/RENAMED.ZIP\tGAME.ZIP\t100\t3\t0\t0\n", "");
+    EXPECT_TRUE(testutil::sameBytes(expected, output.toUtf8()));
+}
+
+TEST_F(AuditCommand, ReportGoesToTheNamedFile)
+{
+    const QString report = m_dir.path() + QStringLiteral("/out.txt");
+    EXPECT_EQ(run({QStringLiteral("-report"), report, QStringLiteral("-audit"), datPath(), collection(),
+                   QStringLiteral("-recursive")}),
+              0);
+    const QByteArray bytes = testutil::readFile(report);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBFReport generated on: "));
+    EXPECT_TRUE(testutil::sameBytes(expectedReportAfterStamp(), bytes.mid(bytes.indexOf("\r\n") + 2)));
+}
+
+TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)
+{
+    QTemporaryDir emptyProgram;
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")},
+                  emptyProgram.path()),
+              0);
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe.")});
+    // Without the ignore list the advert counts: TOOLS.ZIP scores 101.
+    EXPECT_TRUE(output.contains(QStringLiteral("zip\t0xff00ff|1\tTOOLS.ZIP\tTOOLS.ZIP\t101\t3\t0\t1\n")));
+}
+
+struct FailureCase
+{
+    const char *name;
+    QByteArray datText;   // written as the DAT unless null
+    bool missingFolderArgument = false;
+    int exitCode;
+    const char *warning;  // start of the one warning expected
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
+class AuditCommandFailure : public AuditCommand, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(AuditCommandFailure, ExitsWithItsStatus)
+{
+    const FailureCase &c = GetParam();
+    QString dat = datPath();
+    if (c.datText.isNull())
+        dat = m_dir.path() + QStringLiteral("/absent.dat");
+    else
+        testutil::writeFile(dat, c.datText);
+    QStringList args{QStringLiteral("-audit"), dat};
+    if (!c.missingFolderArgument)
+        args << collection();
+    EXPECT_EQ(run(args), c.exitCode);
+    const QStringList warnings = prompter.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QString::fromLatin1(c.warning))) << warnings[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, AuditCommandFailure,
+    ::testing::Values(FailureCase{"UnopenableDat", QByteArray(), false, 2, "Failed to open dat file:"},
+                      FailureCase{"DatWithoutHeader", QByteArray("game (\n\tname \"X.ZIP\"\n)\n"), false, 2,
+                                  "This .dat file is weird."},
+                      FailureCase{"MissingFolderArgument", dat(), true, 2, "Usage:"}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
+{
+    testutil::writeFile(datPath(), dat() + "\ngame (\n\tname \"BROKEN.ZIP\"\n\tfile ( name X size 1 date "
+                                           "2000/01/01 00:00:00 crc 123 )\n)\n");
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}), 0);
+    EXPECT_TRUE(testutil::sameBytes(expectedOutput(false), output.toUtf8()));
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{QStringLiteral("This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"
+                                         "BROKEN.ZIP")});
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "catalogue/Catalogue.h"
+#include "catalogue/NameHash.h"
+
+#include "common/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Adds one game made of (name, size, crc) files the way the reader builds one.
+void addGame(Catalogue &catalogue, const QString &name,
+             const std::vector<std::tuple<QString, quint32, quint32>> &files)
+{
+    catalogue.game(qint32(catalogue.gameCount)).name = name;
+    qint32 index = 0;
+    for (const auto &[fileName, size, crc] : files)
+        catalogue.insertCatalogueFile(fileName, size, crc, 0x21000000u, index++);
+    catalogue.game(qint32(catalogue.gameCount)).fileCount = index;
+    ++catalogue.gameCount;
+}
+
+std::vector<qint32> idsOf(const ContentIndexEntry *entry)
+{
+    if (!entry)
+        return {};
+    return std::vector<qint32>(entry->gameIds.begin(), entry->gameIds.end());
+}
+
+TEST(CatalogueKeys, EmptyFilesAreKeyedByTheirNameHash)
+{
+    Catalogue catalogue;
+    addGame(catalogue, u"A.ZIP"_s, {{u"EMPTY1.TXT"_s, 0, 0}, {u"EMPTY2.TXT"_s, 0, 0}});
+    addGame(catalogue, u"B.ZIP"_s, {{u"empty1.txt"_s, 0, 0}});
+
+    const GameRecord *a = catalogue.findGame(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->files[0].crc, NameHash(u"EMPTY1.TXT"));
+    EXPECT_NE(a->files[0].crc, a->files[1].crc);
+    // The hash is case-blind, so the lower-case name in B lands on A's key.
+    EXPECT_EQ(idsOf(catalogue.findContent(makeContentKey(0, NameHash(u"EMPTY1.TXT")))), (std::vector<qint32>{0, 1}));
+    EXPECT_EQ(idsOf(catalogue.findContent(makeContentKey(0, NameHash(u"EMPTY2.TXT")))), (std::vector<qint32>{0}));
+    EXPECT_EQ(catalogue.contentKeyCount(), 2);
+    EXPECT_EQ(catalogue.sharedKeyCount, 1);
+}
+
+TEST(CatalogueKeys, FolderEntryIsStoredWithSizeZeroAndKeyedByName)
+{
+    Catalogue catalogue;
+    addGame(catalogue, u"A.ZIP"_s,
+            {{u"DOCS\\"_s, 512, 0}, {u"DATA.BIN"_s, 100, 0}, {u"CRC\\"_s, 512, 0x1234}});
+
+    const GameRecord *game = catalogue.findGame(0);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->files[0].size, 0u);
+    EXPECT_EQ(game->files[0].crc, NameHash(u"DOCS\\"));
+    EXPECT_NE(catalogue.findContent(makeContentKey(0, NameHash(u"DOCS\\"))), nullptr);
+    // Not a folder entry: crc 0 with a size keeps key (100, 0).
+    EXPECT_EQ(game->files[1].crc, 0u);
+    EXPECT_NE(catalogue.findContent(makeContentKey(100, 0)), nullptr);
+    // A backslash name with a real CRC is an ordinary file.
+    EXPECT_EQ(game->files[2].size, 512u);
+    EXPECT_NE(catalogue.findContent(makeContentKey(512, 0x1234)), nullptr);
+    EXPECT_EQ(catalogue.fileCount, 3);
+}
+
+struct RunCase
+{
+    const char *label;
+    std::vector<qint32> gamesAdding; // game id of each addition of one content
+    std::vector<qint32> expectedIds;
+    qint32 expectedShared;
+};
+
+class CatalogueRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
+// gameIds records runs of consecutive additions, not distinct games; a bulk
+// load must come to the same result as additions one at a time.
+TEST_P(CatalogueRuns, GameIdsRecordRunsOfAdditions)
+{
+    const RunCase &row = GetParam();
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "bulk" : "one at a time");
+        Catalogue catalogue;
+        if (bulk)
+            catalogue.beginBulkInsert();
+        qint32 index = 0;
+        for (qint32 id : row.gamesAdding) {
+            if (qint32(catalogue.gameCount) != id)
+                index = 0;
+            catalogue.gameCount = quint32(id);
+            catalogue.insertCatalogueFile(u"F%1.BIN"_s.arg(index), 77, 0xCAFEF00Du, 0, index);
+            // Unrelated content in between does not break a run.
+            catalogue.insertCatalogueFile(u"G%1.BIN"_s.arg(index), 78, quint32(id), 0, index + 1000);
+            ++index;
+        }
+        if (bulk)
+            catalogue.endBulkInsert();
+        const ContentIndexEntry *entry = catalogue.findContent(makeContentKey(77, 0xCAFEF00Du));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(idsOf(entry), row.expectedIds);
+        EXPECT_EQ(entry->otherGameCount, qint32(row.expectedIds.size()) - 1);
+        EXPECT_EQ(catalogue.sharedKeyCount, row.expectedShared);
+        EXPECT_EQ(catalogue.fileCount, 2 * qint32(row.gamesAdding.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRuns,
+                         ::testing::Values(RunCase{"twiceInOneGame", {4, 4}, {4}, 0},
+                                           RunCase{"games3_7_7", {3, 7, 7}, {3, 7}, 1},
+                                           RunCase{"threeGames", {0, 1, 2}, {0, 1, 2}, 2},
+                                           RunCase{"gameReturnsAfterAnother", {1, 2, 1}, {1, 2, 1}, 2}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+struct CrcTextCase
+{
+    const char *label;
+    const char16_t *text;
+    quint32 expected;
+};
+
+class CatalogueCrcText : public ::testing::TestWithParam<CrcTextCase>
+{
+};
+
+TEST_P(CatalogueCrcText, ParsesLikeScanfHex)
+{
+    const CrcTextCase &row = GetParam();
+    Catalogue catalogue;
+    catalogue.insertCatalogueFile(u"FILE.BIN"_s, 10, QStringView(row.text), 0, 0);
+    EXPECT_EQ(catalogue.game(0).files.at(0).crc, row.expected);
+    EXPECT_NE(catalogue.findContent(makeContentKey(10, row.expected)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, CatalogueCrcText,
+    ::testing::Values(CrcTextCase{"upperCase", u"89ABCDEF", 0x89ABCDEFu},
+                      CrcTextCase{"lowerCase", u"00ab12cd", 0x00AB12CDu},
+                      CrcTextCase{"leadingSpaceAndPrefix", u"  0x1F", 0x1Fu},
+                      CrcTextCase{"stopsAtNonHex", u"12G45678", 0x12u},
+                      CrcTextCase{"noDigits", u"zzzzzzzz", 0u},
+                      CrcTextCase{"empty", u"", 0u},
+                      CrcTextCase{"prefixOnly", u"0x", 0u},
+                      CrcTextCase{"negative", u"-1", 0xFFFFFFFFu},
+                      CrcTextCase{"nineDigitsWrap", u"123456789", 0x23456789u}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(CatalogueIndex, VisitsKeysInAscendingUnsignedOrderAfterEveryChange)
+{
+    Catalogue catalogue;
+    std::mt19937 random(7);
+    std::vector<ContentKey> keys;
+    // Enough keys to make the table grow several times; sizes with the top bit
+    // set must sort after small ones.
+    for (int i = 0; i < 5000; ++i) {
+        const quint32 size = (i % 3 == 0) ? 0x80000000u + quint32(random() % 1000) : quint32(random() % 1000) + 1;
+        const quint32 crc = quint32(random()) | 1u;
+        catalogue.insertCatalogueFile(u"F.BIN"_s, size, crc, 0, 0);
+        keys.push_back(makeContentKey(size, crc));
+        ++catalogue.gameCount;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    auto visitedKeys = [&] {
+        std::vector<ContentKey> visited;
+        catalogue.forEachContent([&](ContentKey key, const ContentIndexEntry &) { visited.push_back(key); });
+        return visited;
+    };
+    EXPECT_EQ(visitedKeys(), keys);
+    EXPECT_EQ(catalogue.contentKeyCount(), qsizetype(keys.size()));
+    for (ContentKey key : keys)
+        ASSERT_NE(catalogue.findContent(key), nullptr) << key;
+
+    // A key added after a walk shows up in the next one, in place.
+    catalogue.insertCatalogueFile(u"NEW.BIN"_s, 1, 1, 0, 0);
+    keys.insert(keys.begin(), makeContentKey(1, 1));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(visitedKeys(), keys);
+    EXPECT_EQ(catalogue.findContent(makeContentKey(1, 2)), nullptr);
+}
+
+// After a load, the scan's add command adds games one at a time on top.
+TEST(CatalogueIndex, AdditionsAfterABulkLoadJoinTheLoadedIndex)
+{
+    Catalogue catalogue;
+    catalogue.beginBulkInsert();
+    addGame(catalogue, u"A.ZIP"_s, {{u"X.BIN"_s, 5, 0x50u}, {u"Y.BIN"_s, 9, 0x90u}});
+    addGame(catalogue, u"B.ZIP"_s, {{u"X.BIN"_s, 5, 0x50u}});
+    catalogue.endBulkInsert();
+    EXPECT_EQ(catalogue.sharedKeyCount, 1);
+
+    addGame(catalogue, u"C.ZIP"_s, {{u"X.BIN"_s, 5, 0x50u}, {u"Z.BIN"_s, 7, 0x70u}, {u"Z2.BIN"_s, 7, 0x70u}});
+    EXPECT_EQ(catalogue.sharedKeyCount, 2);
+    EXPECT_EQ(idsOf(catalogue.findContent(makeContentKey(5, 0x50u))), (std::vector<qint32>{0, 1, 2}));
+    EXPECT_EQ(idsOf(catalogue.findContent(makeContentKey(7, 0x70u))), (std::vector<qint32>{2}));
+
+    // A second bulk load on top merges with both parts.
+    catalogue.beginBulkInsert();
+    addGame(catalogue, u"D.ZIP"_s, {{u"Z.BIN"_s, 7, 0x70u}, {u"W.BIN"_s, 1, 0x10u}, {u"V.BIN"_s, 8, 0x80u}});
+    catalogue.endBulkInsert();
+    EXPECT_EQ(catalogue.sharedKeyCount, 3);
+    EXPECT_EQ(idsOf(catalogue.findContent(makeContentKey(7, 0x70u))), (std::vector<qint32>{2, 3}));
+
+    std::vector<ContentKey> visited;
+    catalogue.forEachContent([&](ContentKey key, const ContentIndexEntry &) { visited.push_back(key); });
+    EXPECT_EQ(visited, (std::vector<ContentKey>{makeContentKey(1, 0x10u), makeContentKey(5, 0x50u),
+                                                makeContentKey(7, 0x70u), makeContentKey(8, 0x80u),
+                                                makeContentKey(9, 0x90u)}));
+    EXPECT_EQ(catalogue.contentKeyCount(), 5);
+}
+
+TEST(CatalogueGames, AddressingAnIdCreatesTheRecord)
+{
+    Catalogue catalogue;
+    EXPECT_EQ(catalogue.findGame(0), nullptr);
+    EXPECT_EQ(catalogue.findContent(makeContentKey(1, 1)), nullptr);
+    catalogue.game(2).name = u"C.ZIP"_s;
+    ASSERT_NE(catalogue.findGame(2), nullptr);
+    EXPECT_EQ(catalogue.findGame(2)->name, u"C.ZIP"_s);
+    EXPECT_EQ(catalogue.findGame(2)->fileCount, 0);
+    EXPECT_EQ(catalogue.findGame(3), nullptr);
+    EXPECT_EQ(catalogue.findGame(-1), nullptr);
+    catalogue.game(-1).name = u"nowhere"_s;
+    EXPECT_EQ(catalogue.findGame(-1), nullptr);
+}
+
+TEST(CataloguePurge, EmptiesTablesAndCountsButKeepsFlagsAndHeader)
+{
+    Catalogue catalogue;
+    addGame(catalogue, u"A.ZIP"_s, {{u"X.BIN"_s, 5, 0x11111111u}});
+    addGame(catalogue, u"B.ZIP"_s, {{u"X.BIN"_s, 5, 0x11111111u}});
+    catalogue.header.name = u"Title"_s;
+
+    // Games added before any DAT was loaded (the scan's add command) go too.
+    catalogue.purgeCatalogue();
+    EXPECT_EQ(catalogue.gameCount, 0u);
+    EXPECT_EQ(catalogue.fileCount, 0);
+    EXPECT_EQ(catalogue.findGame(0), nullptr);
+    EXPECT_EQ(catalogue.contentKeyCount(), 0);
+    EXPECT_EQ(catalogue.sharedKeyCount, 1);
+    EXPECT_EQ(catalogue.header.name, u"Title"_s);
+    EXPECT_FALSE(catalogue.datLoaded);
+
+    catalogue.datLoaded = true;
+    addGame(catalogue, u"C.ZIP"_s, {{u"Y.BIN"_s, 6, 0x22222222u}});
+    catalogue.purgeCatalogue();
+    EXPECT_TRUE(catalogue.datLoaded);
+    EXPECT_EQ(catalogue.contentKeyCount(), 0);
+    EXPECT_EQ(catalogue.findContent(makeContentKey(6, 0x22222222u)), nullptr);
+}
+
+} // namespace

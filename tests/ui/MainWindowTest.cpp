@@ -1,0 +1,271 @@
+#include "app/CTarvolendApp.h"
+#include "app/Settings.h"
+#include "audit/AuditTypes.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TempSettings.h"
+#include "common/TestUtil.h"
+#include "common/ZipBuilder.h"
+#include "ui/CSortListCtrl.h"
+#include "ui/CTarvolendDlg.h"
+#include "ui/LayoutRecords.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = qApp ? nullptr : new QApplication(argc, argv);
+    (void)app;
+    return *static_cast<QApplication *>(QCoreApplication::instance());
+}
+
+QByteArray datText(const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> &games)
+{
+    QByteArray text = "\xEF\xBB\xBFTarvolend (\r\n\tName:Test\r\n\tDescription: d\r\n\tVersion: 1\r\n\tDate: 2024\r\n"
+                      "\tAuthor: a\r\n\tHomepage: h\r\n\tComment: c\r\n";
+    for (const auto &game : games) {
+        text += "\r\ngame (\r\n\tname \"" + game.first.toUtf8() + "\"\r\n";
+        for (const auto &file : game.second)
+            text += "\tfile ( name " + file.first.toUtf8() + " size " + QByteArray::number(file.second.size())
+                    + " date 2000/01/01 12:00:00 crc "
+                    + QByteArray::number(ZipBuilder::crc32(file.second), 16).rightJustified(8, '0') + " )\r\n";
+        text += ")\r\n";
+    }
+    return text;
+}
+
+// A collection of three ZIPs against a DAT of three games: one perfect, one
+// misnamed, one missing a file; plus a game nobody has.
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        application();
+        const QString zips = m_dir.path() + QStringLiteral("/zips");
+        ZipBuilder().add(QStringLiteral("A.EXE"), "alpha-exe").add(QStringLiteral("A.DOC"), "alpha-doc")
+            .write(zips + QStringLiteral("/Alpha (1990)(Maker).zip"));
+        ZipBuilder().add(QStringLiteral("B.EXE"), "beta-exe").write(zips + QStringLiteral("/beta.zip"));
+        ZipBuilder().add(QStringLiteral("C.EXE"), "gamma-exe").write(zips + QStringLiteral("/Gamma (1992)(Maker).zip"));
+        const QString dat = m_dir.path() + QStringLiteral("/test.dat");
+        testutil::writeFile(dat, datText({
+                                      {QStringLiteral("Alpha (1990)(Maker).zip"),
+                                       {{QStringLiteral("A.EXE"), "alpha-exe"}, {QStringLiteral("A.DOC"), "alpha-doc"}}},
+                                      {QStringLiteral("Beta (1991)(Maker).zip"), {{QStringLiteral("B.EXE"), "beta-exe"}}},
+                                      {QStringLiteral("Gamma (1992)(Maker).zip"),
+                                       {{QStringLiteral("C.EXE"), "gamma-exe"}, {QStringLiteral("C.TXT"), "gamma-txt"}}},
+                                      {QStringLiteral("Delta (1993)(Maker).zip"), {{QStringLiteral("D.EXE"), "delta"}}},
+                                  }));
+        testutil::writeFile(m_dir.path() + QStringLiteral("/TLignore.ini"), "min_filesize = -1\r\n");
+        storeSetting(QStringLiteral("zipFolders"), zips + u'/');
+        storeSetting(QStringLiteral("datFolders"), dat);
+        storeSetting(QStringLiteral("autoLoadDAT"), QStringLiteral("1"));
+        storeSetting(QStringLiteral("workingFolder"), m_dir.path());
+        m_app = std::make_unique<CTarvolendApp>(m_dir.path());
+        m_app->prepare(m_prompter);
+        m_window = std::make_unique<CTarvolendDlg>(*m_app, m_prompter);
+        m_window->show();
+    }
+
+    int rowOf(const ListTable &table, int column, const QString &text) const
+    {
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (table.cell(r, column) == text)
+                return r;
+        return -1;
+    }
+
+    QStringList enabledActions(QMenu *menu) const
+    {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            if (a->isEnabled())
+                out << a->text();
+        return out;
+    }
+
+    TempSettings m_settings;
+    QTemporaryDir m_dir;
+    ScriptedPrompter m_prompter;
+    std::unique_ptr<CTarvolendApp> m_app;
+    std::unique_ptr<CTarvolendDlg> m_window;
+};
+
+TEST_F(MainWindow, OpensWithTheStoredFolderListedAndTheDatLoaded)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tarvolend - July 2024"));
+    EXPECT_TRUE(m_prompter.messages.empty());
+    const ListTable &zips = m_window->zipList();
+    ASSERT_EQ(zips.rowCount(), 3);
+    // Case-insensitive order: Alpha, beta, Gamma.
+    EXPECT_EQ(zips.cell(0, ZipColumn::filename), QStringLiteral("Alpha (1990)(Maker).zip"));
+    EXPECT_EQ(zips.cell(1, ZipColumn::filename), QStringLiteral("beta.zip"));
+    EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+    EXPECT_EQ(m_window->zipListCtrl()->model()->rowCount(), 3);
+    EXPECT_TRUE(m_window->zipListCtrl()->isColumnHidden(0));
+}
+
+TEST_F(MainWindow, TheSKeyScansTheSelectionAndRowsTakeTheirColours)
+{
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->setFocus();
+    list->selectAll();
+    QTest::keyClick(list, Qt::Key_S);
+    const ListTable &zips = m_window->zipList();
+    const int alpha = rowOf(zips, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
+    const int beta = rowOf(zips, ZipColumn::filename, QStringLiteral("beta.zip"));
+    const int gamma = rowOf(zips, ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
+    EXPECT_EQ(zips.cell(alpha, ZipColumn::newFilename), QStringLiteral("perfect!"));
+    EXPECT_EQ(zips.cell(beta, ZipColumn::newFilename), QStringLiteral("Beta (1991)(Maker).zip"));
+    EXPECT_EQ(zips.cell(gamma, ZipColumn::missing), QStringLiteral("1"));
+    // The view draws each row in its colour cell's colour (0x00BBGGRR).
+    const QModelIndex alphaName = list->model()->index(alpha, ZipColumn::filename);
+    EXPECT_EQ(list->model()->data(alphaName, Qt::ForegroundRole).value<QColor>(),
+              ListTableModel::rowColour(zips.cell(alpha, 0)));
+    EXPECT_NE(zips.cell(alpha, 0), zips.cell(gamma, 0));
+}
+
+TEST_F(MainWindow, HeaderClicksSortNumbersAsNumbersAndReverse)
+{
+    ListTable &zips = m_window->zipList();
+    zips.setCell(0, ZipColumn::score, QStringLiteral("10"));
+    zips.setCell(1, ZipColumn::score, QStringLiteral("9"));
+    zips.setCell(2, ZipColumn::score, QStringLiteral("100"));
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->sortByHeader(ZipColumn::score);
+    EXPECT_EQ(zips.cell(0, ZipColumn::score), QStringLiteral("9"));
+    EXPECT_EQ(zips.cell(2, ZipColumn::score), QStringLiteral("100"));
+    list->sortByHeader(ZipColumn::score);
+    EXPECT_FALSE(list->sortAscending());
+    EXPECT_EQ(zips.cell(0, ZipColumn::score), QStringLiteral("100"));
+}
+
+TEST_F(MainWindow, DoubleClickShowsTheFilesOfAPartialZip)
+{
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->selectAll();
+    m_window->scanSelected();
+    const int gamma = rowOf(m_window->zipList(), ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
+    list->clearSelection();
+    list->selectRow(gamma);
+    const QRect cell = list->visualRect(list->model()->index(gamma, 1));
+    // A view takes a double-click on the row its press landed on.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    const ListTable &files = m_window->fileList();
+    ASSERT_EQ(files.rowCount(), 2);
+    QStringList names;
+    for (int r = 0; r < files.rowCount(); ++r)
+        names << files.cell(r, FileColumn::name) + u'.' + files.cell(r, FileColumn::type);
+    EXPECT_TRUE(names.contains(QStringLiteral("C.EXE")));
+    EXPECT_TRUE(names.contains(QStringLiteral("C.TXT")));
+    // The file the ZIP lacks is drawn in red.
+    const int missing = names.indexOf(QStringLiteral("C.TXT"));
+    EXPECT_EQ(files.cell(missing, FileColumn::colour), QStringLiteral("0x0000ff"));
+}
+
+TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
+{
+    EXPECT_EQ(m_window->buildZipListMenu(), nullptr);
+    EXPECT_EQ(m_window->buildFileListMenu(), nullptr);
+    m_window->zipListCtrl()->selectRow(0);
+    QMenu *zipMenu = m_window->buildZipListMenu();
+    ASSERT_NE(zipMenu, nullptr);
+    EXPECT_EQ(enabledActions(zipMenu), (QStringList{QStringLiteral("Refresh"), QStringLiteral("Scan")}));
+
+    m_window->showSelectedZipFiles();
+    m_window->fileListCtrl()->selectAll();
+    QMenu *fileMenu = m_window->buildFileListMenu();
+    ASSERT_NE(fileMenu, nullptr);
+    // Two rows selected: "View File" is greyed.
+    EXPECT_FALSE(enabledActions(fileMenu).contains(QStringLiteral("View File")));
+    EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("File Info")));
+
+    // Without a catalogue, scanning is greyed.
+    m_app->catalogue.purgeCatalogue();
+    QMenu *noDat = m_window->buildZipListMenu();
+    EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Scan")));
+}
+
+TEST_F(MainWindow, DatViewSelectsTheMatchedGameAndShowsItsFiles)
+{
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->selectAll();
+    m_window->scanSelected();
+    const int beta = rowOf(m_window->zipList(), ZipColumn::filename, QStringLiteral("beta.zip"));
+    list->clearSelection();
+    list->selectRow(beta);
+    m_window->toggleDatView();
+    ASSERT_TRUE(m_window->datView());
+    const ListTable &games = m_window->gameList();
+    EXPECT_EQ(games.rowCount(), 4);
+    EXPECT_EQ(games.cell(0, 1), QStringLiteral("Alpha (1990)(Maker).zip"));
+    ASSERT_EQ(games.selectedRows().size(), 1u);
+    EXPECT_EQ(games.cell(games.firstSelectedRow(), 1), QStringLiteral("Beta (1991)(Maker).zip"));
+    ASSERT_EQ(m_window->fileList().rowCount(), 1);
+    EXPECT_EQ(m_window->fileList().cell(0, FileColumn::crc),
+              QString::number(ZipBuilder::crc32("beta-exe"), 16));
+    m_window->toggleDatView();
+    EXPECT_FALSE(m_window->datView());
+    EXPECT_EQ(m_window->fileList().rowCount(), 0);
+}
+
+TEST_F(MainWindow, DatViewWithAnUnknownNameSelectsNoGame)
+{
+    m_window->zipListCtrl()->selectRow(1);
+    m_window->zipList().setCell(1, ZipColumn::newFilename, QStringLiteral("no good matches"));
+    m_window->toggleDatView();
+    EXPECT_TRUE(m_window->gameList().selectedRows().empty());
+    EXPECT_EQ(m_window->fileList().rowCount(), 0);
+}
+
+TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
+{
+    m_prompter.answerQuestion(false);
+    m_window->close();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+
+    m_prompter.answerQuestion(true);
+    m_window->close();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_app->catalogue.gameCount, 0u);
+    EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question),
+              (QStringList{QStringLiteral("Quit Tarvolend?"), QStringLiteral("Quit Tarvolend?")}));
+    EXPECT_TRUE(m_prompter.progressLog.contains(
+        QStringLiteral("open|Cleaning up...|Flushing .dat entries out of memory")));
+    // The stored working folder is the base, without the workspace suffix.
+    EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("workingFolder")).toString(), m_dir.path());
+}
+
+TEST(LayoutRecords, OverWideColumnsComeBackAtTheirDefaults)
+{
+    QList<int> stored(14, 60);
+    stored[3] = 5000;  // Score
+    stored[6] = -5;    // negative counts as huge
+    stored[13] = 1200; // game list name
+    stored[8] = 2000;  // file list name: applied unchecked
+    const QList<int> applied = LayoutRecords::columnWidthsToApply(LayoutRecords::encodeColumnWidths(stored));
+    EXPECT_EQ(applied[3], 40);
+    EXPECT_EQ(applied[6], 40);
+    EXPECT_EQ(applied[13], 150);
+    EXPECT_EQ(applied[8], 2000);
+    EXPECT_EQ(applied[4], 60);
+
+    LayoutRecords::Placement p;
+    p.normal = QRect(10, 20, 300, 200);
+    LayoutRecords::Placement back;
+    ASSERT_TRUE(LayoutRecords::decodePlacement(LayoutRecords::encodePlacement(p), back));
+    EXPECT_EQ(back.normal, p.normal);
+    EXPECT_EQ(LayoutRecords::encodePlacement(p).size(), 44);
+}
+
+} // namespace

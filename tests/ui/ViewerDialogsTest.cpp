@@ -1,0 +1,396 @@
+#include "app/ListTable.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TestUtil.h"
+#include "common/ZipBuilder.h"
+#include "reports/FileDump.h"
+#include "ui/CPopupViewerDlg.h"
+#include "ui/CPopupViewerTxtDlg.h"
+#include "ui/FileViewers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    // Dialogs are driven without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Answers the modal windows a call opens, in order. A window nobody expected
+// fails the test and is closed, so a wrong turn never hangs the run.
+class ModalScript : public QObject
+{
+public:
+    ModalScript()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalScript::poll);
+        m_timer.start(5);
+    }
+    template <class D>
+    ModalScript &then(std::function<void(D *)> action)
+    {
+        m_steps.push_back([action](QWidget *w) {
+            auto *dialog = qobject_cast<D *>(w);
+            if (dialog)
+                action(dialog);
+            return dialog != nullptr;
+        });
+        return *this;
+    }
+    bool finished() const { return m_steps.empty(); }
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (m_steps.empty() || !m_steps.front()(w)) {
+            ADD_FAILURE() << "unexpected window " << w->metaObject()->className() << " \""
+                          << w->windowTitle().toStdString() << '"';
+            w->close();
+        }
+        if (!m_steps.empty())
+            m_steps.pop_front();
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<bool(QWidget *)>> m_steps;
+};
+
+// What a viewer showed before the script closed it.
+struct Shown
+{
+    QString kind; // "hex" or "text"
+    QString title;
+    QString text;
+};
+
+class ViewerDialogs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        testutil::writeFile(path, bytes);
+        return path;
+    }
+
+    // Records a text viewer and closes it.
+    std::function<void(CPopupViewerTxtDlg *)> recordText(std::vector<Shown> &shown)
+    {
+        return [&shown](CPopupViewerTxtDlg *d) {
+            shown.push_back({QStringLiteral("text"), d->windowTitle(), d->text()});
+            d->closeButton()->click();
+        };
+    }
+    // Records a hex viewer, checks its header, and closes it by "Strings" or Escape.
+    std::function<void(CPopupViewerDlg *)> recordHex(std::vector<Shown> &shown, bool pressStrings)
+    {
+        return [&shown, pressStrings](CPopupViewerDlg *d) {
+            EXPECT_EQ(d->headerText(), FileDump::hexHeader());
+            EXPECT_TRUE(d->edit()->isReadOnly());
+            shown.push_back({QStringLiteral("hex"), d->windowTitle(), d->text()});
+            if (pressStrings)
+                d->stringsButton()->click();
+            else
+                d->reject();
+        };
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompter m_prompter;
+};
+
+TEST_F(ViewerDialogs, TextFileOpensInTextViewerWithItsTitle)
+{
+    const QString path = write(QStringLiteral("readme.txt"), QByteArray("Line\tone\r\nLine two\n\xe9t\xe9"));
+    std::vector<Shown> shown;
+    ModalScript script;
+    script.then<CPopupViewerTxtDlg>(recordText(shown));
+
+    EXPECT_TRUE(ShowFileContent(path, QStringLiteral("GAME\\README.TXT"), m_prompter, false));
+
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("GAME\\README.TXT"));
+    // Bytes are Windows-1252 text; line ends become the edit's own.
+    EXPECT_EQ(shown[0].text, QStringLiteral("Line\tone\nLine two\n\u00e9t\u00e9"));
+}
+
+TEST_F(ViewerDialogs, BinaryFileOpensInHexViewerAndClosesWithoutStrings)
+{
+    QByteArray bytes;
+    for (char c = 0; c < 20; ++c)
+        bytes.append(c);
+    const QString path = write(QStringLiteral("data.bin"), bytes);
+    std::vector<Shown> shown;
+    ModalScript script;
+    script.then<CPopupViewerDlg>(recordHex(shown, false));
+
+    EXPECT_TRUE(ShowFileContent(path, QStringLiteral("DATA.BIN"), m_prompter, false));
+
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(shown.size(), 1u); // no strings list without the button
+    EXPECT_EQ(shown[0].kind, QStringLiteral("hex"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("DATA.BIN"));
+    const QStringList lines = shown[0].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("00000000  00 01 02 03 04 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F   ................"));
+    EXPECT_EQ(lines[1], QStringLiteral("00000010  10 11 12 13 "));
+}
+
+TEST_F(ViewerDialogs, StringsButtonOpensTextViewerTitledWithThePath)
+{
+    const QString path = write(QStringLiteral("hello.bin"), QByteArray("HELLO\0HI\0", 9));
+    std::vector<Shown> shown;
+    ModalScript script;
+    script.then<CPopupViewerDlg>(recordHex(shown, true)).then<CPopupViewerTxtDlg>(recordText(shown));
+
+    EXPECT_TRUE(ShowFileContent(path, QStringLiteral("HELLO.BIN"), m_prompter, false));
+
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].kind, QStringLiteral("text"));
+    EXPECT_EQ(shown[1].title, path);
+    EXPECT_EQ(shown[1].text, QStringLiteral("HELLO\n")); // HI is too short
+}
+
+TEST_F(ViewerDialogs, UnreadableFileShowsNothing)
+{
+    ModalScript script; // any window fails the test
+    EXPECT_FALSE(ShowFileContent(m_dir.filePath(QStringLiteral("absent")), QStringLiteral("X"), m_prompter, false));
+    EXPECT_TRUE(m_prompter.messages.empty());
+}
+
+TEST_F(ViewerDialogs, LargeFilesGetProgressWindowClosedBeforeTheViewer)
+{
+    struct Case
+    {
+        const char *name;
+        qsizetype size;
+        bool quiet;
+        QStringList expectedLog;
+    };
+    const QStringList openAndClose{QStringLiteral("open|Creating display...|"), QStringLiteral("close")};
+    const std::vector<Case> cases{
+        {"exactly 1 MiB: no progress", 1048576, false, {}},
+        {"one byte more: progress", 1048577, false, openAndClose},
+        {"quiet mode: no progress", 1048577, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompter;
+        // Short lines: one megabyte-long line would only slow the edit down.
+        QByteArray bytes = QByteArray("abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n").repeated(
+            c.size / 64 + 1);
+        bytes.truncate(c.size);
+        const QString path = write(QStringLiteral("big.txt"), bytes);
+        int windowsOpenWhileShown = -1;
+        ModalScript script;
+        script.then<CPopupViewerTxtDlg>([&](CPopupViewerTxtDlg *d) {
+            windowsOpenWhileShown = prompter.openProgressWindows;
+            d->reject();
+        });
+        EXPECT_TRUE(ShowFileContent(path, QStringLiteral("BIG.TXT"), prompter, c.quiet));
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(prompter.progressLog, c.expectedLog);
+        EXPECT_EQ(windowsOpenWhileShown, 0);
+    }
+}
+
+TEST_F(ViewerDialogs, HexViewerFocusDropsTheSelection)
+{
+    CPopupViewerDlg viewer(FileDump::hexDump(QByteArray(64, '\0')), QStringLiteral("T"));
+    viewer.show();
+    viewer.stringsButton()->setFocus();
+    viewer.edit()->selectAll();
+    ASSERT_TRUE(viewer.edit()->textCursor().hasSelection());
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(viewer.edit(), &focusIn);
+    EXPECT_FALSE(viewer.edit()->textCursor().hasSelection());
+}
+
+// ---- the text viewer's search ------------------------------------------------
+
+class TextViewerSearch : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    // Matches at 4 (DOS), 14 (dos) and 30 (Dos); the CR LF is one position in the edit.
+    CPopupViewerTxtDlg m_viewer{QStringLiteral("Run DOS here, dos again.\r\nMore Dos"), QString()};
+};
+
+TEST_F(TextViewerSearch, FindsEachMatchThenMissesOnceAndStartsAgainAtTheTop)
+{
+    EXPECT_EQ(m_viewer.windowTitle(), QStringLiteral("File view"));
+    m_viewer.searchField()->setText(QStringLiteral("dos"));
+    struct Step
+    {
+        bool found;
+        qsizetype start;
+        const char *selected;
+    };
+    const std::vector<Step> steps{
+        {true, 4, "DOS"}, {true, 14, "dos"}, {true, 30, "Dos"},
+        {false, 30, "Dos"}, // past the last match: nothing found, selection kept
+        {true, 4, "DOS"},   // and the next search starts at the top
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_viewer.search(), steps[i].found);
+        EXPECT_EQ(m_viewer.selectionStart(), steps[i].start);
+        EXPECT_EQ(m_viewer.selectedText(), QLatin1String(steps[i].selected));
+    }
+}
+
+TEST_F(TextViewerSearch, SearchButtonSearchesAndEmptyFieldDoesNothing)
+{
+    m_viewer.searchButton()->click();
+    EXPECT_FALSE(m_viewer.edit()->textCursor().hasSelection());
+    m_viewer.searchField()->setText(QStringLiteral("AGAIN"));
+    m_viewer.searchButton()->click();
+    EXPECT_EQ(m_viewer.selectedText(), QStringLiteral("again"));
+}
+
+TEST_F(TextViewerSearch, HeldF3RepeatsTheSearchUntilReleased)
+{
+    m_viewer.show(); // the key is watched while the window is open
+    m_viewer.searchField()->setText(QStringLiteral("dos"));
+    EXPECT_FALSE(m_viewer.pollF3());
+
+    QTest::keyPress(m_viewer.searchField(), Qt::Key_F3);
+    EXPECT_TRUE(m_viewer.f3Down());
+    EXPECT_TRUE(m_viewer.pollF3());
+    EXPECT_EQ(m_viewer.selectionStart(), 4);
+    EXPECT_TRUE(m_viewer.pollF3());
+    EXPECT_EQ(m_viewer.selectionStart(), 14);
+
+    // The window system's repeat releases do not end the hold.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_F3, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(m_viewer.edit(), &repeatRelease);
+    EXPECT_TRUE(m_viewer.f3Down());
+
+    QTest::keyRelease(m_viewer.edit(), Qt::Key_F3);
+    EXPECT_FALSE(m_viewer.f3Down());
+    EXPECT_FALSE(m_viewer.pollF3());
+    EXPECT_EQ(m_viewer.selectionStart(), 14);
+}
+
+TEST_F(TextViewerSearch, F3InAnotherWindowIsNotSeen)
+{
+    m_viewer.show();
+    QLineEdit other;
+    other.show();
+    QTest::keyPress(&other, Qt::Key_F3);
+    EXPECT_FALSE(m_viewer.f3Down());
+}
+
+// ---- View File -----------------------------------------------------------------
+
+class ViewZipFileTest : public ViewerDialogs
+{
+protected:
+    void SetUp() override
+    {
+        ZipBuilder zip;
+        zip.add(QStringLiteral("GAME/README.TXT"), QByteArray("Hello\r\n"));
+        zip.add(QStringLiteral("GAME/DATA"), QByteArray("\x01\x02", 2));
+        m_zip = m_dir.filePath(QStringLiteral("game.zip"));
+        ASSERT_TRUE(zip.write(m_zip));
+        m_work = m_dir.filePath(QStringLiteral("work"));
+    }
+    // colour, name, type, size, date, crc
+    void addRow(const QString &colour, const QString &name, const QString &type, bool selected = true)
+    {
+        const int row = m_files.appendRow({colour, name, type, QString(), QString(), QString()});
+        if (selected)
+            m_files.select(row);
+    }
+    bool view(bool datView = false)
+    {
+        return ViewZipFile(datView, m_files, QStringLiteral("GAME\\"), m_zip, m_work, m_prompter, false);
+    }
+
+    ListTable m_files{QStringLiteral("Color,0;name,80;type,40;size,60;date,110;crc,70")};
+    QString m_zip;
+    QString m_work;
+};
+
+TEST_F(ViewZipFileTest, FirstSelectedRowIsExtractedWithItsCommonFolderAndShown)
+{
+    addRow(QStringLiteral("0x000000"), QStringLiteral("DATA"), QString(), false);
+    addRow(QStringLiteral("0x008000"), QStringLiteral("README"), QStringLiteral("TXT"));
+    addRow(QStringLiteral("0x008000"), QStringLiteral("DATA"), QString());
+    std::vector<Shown> shown;
+    ModalScript script;
+    script.then<CPopupViewerTxtDlg>(recordText(shown));
+
+    EXPECT_TRUE(view());
+
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("GAME\\README.TXT"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Hello\n"));
+    EXPECT_EQ(testutil::readFile(m_work + QStringLiteral("/tmpfile.xyz")), QByteArray("Hello\r\n"));
+}
+
+TEST_F(ViewZipFileTest, NameWithoutTypeLosesTheTrailingDot)
+{
+    addRow(QStringLiteral("0x008000"), QStringLiteral("DATA"), QString());
+    std::vector<Shown> shown;
+    ModalScript script;
+    script.then<CPopupViewerDlg>(recordHex(shown, false));
+
+    EXPECT_TRUE(view());
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("GAME\\DATA"));
+}
+
+TEST_F(ViewZipFileTest, NothingHappensInDatViewForMissingFilesOrWithoutSelection)
+{
+    ModalScript script; // any window fails the test
+    EXPECT_FALSE(view()); // nothing selected
+    addRow(QStringLiteral("0x0000FF"), QStringLiteral("README"), QStringLiteral("TXT"));
+    EXPECT_FALSE(view()); // a file the ZIP lacks
+    m_files.setCell(0, 0, QStringLiteral("0x008000"));
+    EXPECT_FALSE(view(true)); // the DAT view lists catalogue files
+    EXPECT_TRUE(m_prompter.messages.empty());
+}
+
+TEST_F(ViewZipFileTest, EntryThatCannotBeExtractedGivesTheOldMethodWarning)
+{
+    addRow(QStringLiteral("0x008000"), QStringLiteral("GONE"), QStringLiteral("EXE"));
+    ModalScript script;
+    EXPECT_FALSE(view());
+    EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Warning),
+              QStringList{QStringLiteral(
+                  "Failed to open/extract file.  zip might be using a very old compression method.")});
+}
+
+} // namespace
