@@ -1,3 +1,4 @@
+#include "app/LocalZone.h"
 // The batch audit end to end (DAT load, listing, scoring every ZIP, printing
 // the rows) against its floor: reading every ZIP's central directory and
 // nothing else.
@@ -208,6 +209,8 @@ void report(const char *label, const Run &r, int zips, const Run *floor)
 
 int main(int argc, char **argv)
 {
+    // As the program does at start-up.
+    pinLocalZoneFile();
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));

@@ -1,3 +1,4 @@
+#include "app/LocalZone.h"
 // Reads the directories of a folder of small ZIPs, as a collection scan does,
 // with the built-in parser and through libzip.
 //
@@ -74,6 +75,8 @@ void timeReads(const char *label, const QStringList &paths, Read read)
 
 int main(int argc, char **argv)
 {
+    // As the program does at start-up.
+    pinLocalZoneFile();
     QTemporaryDir temp;
     QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int count = argc > 2 ? std::atoi(argv[2]) : 10000;

@@ -1,25 +1,18 @@
 #include "app/CTarvolendApp.h"
 #include "app/CommandLine.h"
 #include "app/ConsolePrompter.h"
+#include "app/LocalZone.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
-
-#include <ctime>
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
-    // Without TZ, glibc re-reads /etc/localtime at every local-time conversion;
-    // a scan converts every entry's timestamp, so name the zone file once.
-    if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime"))) {
-        qputenv("TZ", ":/etc/localtime");
-        tzset();
-    }
+    pinLocalZoneFile();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

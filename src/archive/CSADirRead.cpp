@@ -3,7 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -11,14 +15,12 @@ namespace {
 
 constexpr QDir::Filters kEverything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-quint64 toFileTime(const QDateTime &t)
+// 100-ns units since 1601-01-01 UTC.
+quint64 toFileTime(const struct statx_timestamp &t)
 {
-    if (!t.isValid())
-        return 0;
-    // 100-ns units between 1601-01-01 and 1970-01-01.
-    const qint64 ticks = t.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
-    return ticks < 0 ? 0 : quint64(ticks);
+    return (quint64(t.tv_sec + 11644473600LL)) * 10000000ULL + t.tv_nsec / 100;
 }
+
 
 // The folder as the file system should see it: an empty path left by
 // stripping "/" is the root.
@@ -111,25 +113,28 @@ bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool inc
             const QString name = it.fileName();
             if (!matchesMask(name, mask))
                 continue;
-            const QFileInfo info = it.fileInfo();
-            const bool isFolder = info.isDir();
+            // One statx per entry: attributes, size and both times together.
+            const QByteArray native = QFile::encodeName(folder + u'/' + name);
+            struct statx st;
+            if (statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+                continue;
+            const bool isFolder = S_ISDIR(st.stx_mode);
             // Pipes, sockets and devices are not files anyone here can read.
-            if (!isFolder && !info.isFile())
+            if (!isFolder && !S_ISREG(st.stx_mode))
                 continue;
             if (isFolder ? !includeFolders : !includeFiles)
                 continue;
             FileEntry e;
             e.path = folder + u'/' + name;
             e.isFolder = isFolder;
-            if (!(info.permissions() & QFileDevice::WriteOwner))
+            if (!(st.stx_mode & S_IWUSR))
                 e.attributes |= kReadOnly;
             if (name.startsWith(u'.'))
                 e.attributes |= kHidden;
             e.attributes |= isFolder ? kFolder : kArchive;
-            const QDateTime born = info.birthTime();
-            e.lastWritten = toFileTime(info.lastModified());
-            e.created = born.isValid() ? toFileTime(born) : e.lastWritten;
-            e.size = isFolder ? 0 : quint64(info.size());
+            e.lastWritten = toFileTime(st.stx_mtime);
+            e.created = (st.stx_mask & STATX_BTIME) ? toFileTime(st.stx_btime) : e.lastWritten;
+            e.size = isFolder ? 0 : quint64(st.stx_size);
             m_files.push_back(std::move(e));
         }
     }

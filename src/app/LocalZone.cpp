@@ -1,0 +1,14 @@
+#include "app/LocalZone.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include <ctime>
+
+void pinLocalZoneFile()
+{
+    if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
+}
