@@ -3,7 +3,29 @@
 #include "app/ListTable.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QItemSelectionModel>
+
+namespace {
+// Selected rows keep their verdict colour on a pale highlight, so a selection
+// never hides what the scan found.
+class RowColourDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.canConvert<QColor>()) {
+            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+            option->palette.setColor(QPalette::Highlight, QColor(204, 224, 255));
+        }
+    }
+};
+} // namespace
 
 ListTableModel::ListTableModel(ListTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
 
@@ -57,6 +79,7 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
     : QTableView(parent), m_table(table), m_model(new ListTableModel(table, this))
 {
     setModel(m_model);
+    setItemDelegate(new RowColourDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
