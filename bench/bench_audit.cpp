@@ -1,4 +1,3 @@
-#include "app/LocalZone.h"
 // The batch audit end to end (DAT load, listing, scoring every ZIP, printing
 // the rows) against its floor: reading every ZIP's central directory and
 // nothing else.
@@ -12,6 +11,8 @@
 // file. Every measurement runs in its own child process, so its peak RSS is
 // its own.
 
+#include "app/SilentPrompter.h"
+#include "app/LocalZone.h"
 #include "app/Prompter.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
@@ -41,20 +42,6 @@
 
 namespace {
 
-class SilentPrompter : public Prompter
-{
-public:
-    void information(const QString &) override {}
-    void warning(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool question(const QString &) override { return false; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
-};
 
 QByteArray fileData(int zip, int file, int size)
 {

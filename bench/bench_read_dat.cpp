@@ -14,6 +14,7 @@
 // "--run MODE DAT"), so the peak resident size belongs to that measurement
 // alone and not to the generation or to an earlier run.
 
+#include "app/SilentPrompter.h"
 #include "app/Prompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
@@ -45,22 +46,6 @@ constexpr int kGames = 200000;
 constexpr int kFiles = 1000000;
 constexpr int kRuns = 3;
 
-class NullPrompter : public Prompter
-{
-public:
-    void information(const QString &) override {}
-    void warning(const QString &text) override { warnings.append(text); }
-    bool question(const QString &) override { return false; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
-
-    QStringList warnings;
-};
 
 // Writes the DAT as the interactive writer would: UTF-8 with BOM, CR LF line
 // ends, the writer's header, one block per game. Names and sizes look like a
@@ -235,7 +220,7 @@ int runMode(const char *mode, const QString &path)
     } else {
         Catalogue catalogue;
         catalogue.datPath = path;
-        NullPrompter prompter;
+        SilentPrompter prompter;
         readDat(catalogue, prompter, true);
         stop(); // before the catalogue is freed
         if (!prompter.warnings.isEmpty())

@@ -1,4 +1,3 @@
-#include "app/LocalZone.h"
 // Reads the directories of a folder of small ZIPs, as a collection scan does,
 // with the built-in parser and through libzip.
 //
@@ -7,6 +6,7 @@
 // Without a folder, count (default 10,000) ZIPs of about eight files each are
 // made in a temporary folder first. An existing folder is read as it is.
 
+#include "app/LocalZone.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "common/ZipBuilder.h"

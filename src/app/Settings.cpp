@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/CRegistry.h"
+#include "catalogue/DatFields.h"
 
 #include <QDir>
 #include <QSettings>
@@ -10,24 +11,11 @@ const QString kWorkspaceSuffix = QStringLiteral("/Tarvolend");
 // The program's own sub-key for the layout records.
 const QString kLayoutGroup = QStringLiteral("Tarvolend");
 
-// "%d": optional blanks and sign, then digits; nothing readable gives fallback.
+// "%d" as scanf reads it; nothing readable gives fallback.
 qint32 readDecimal(const QString &text, qint32 fallback)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        negative = t[i++] == u'-';
-    const qsizetype start = i;
-    qint64 v = 0;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
-        v = v * 10 + (t[i++].unicode() - u'0');
-        if (v > 0xFFFFFFFFLL)
-            v &= 0xFFFFFFFFLL;
-    }
-    if (i == start)
-        return fallback;
-    return qint32(quint32(negative ? -v : v));
+    quint32 value = 0;
+    return DatFields::parseDecimal(text, value) ? qint32(value) : fallback;
 }
 
 QString textOr(CRegistry &reg, const QString &key, const QString &fallback)

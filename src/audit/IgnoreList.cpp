@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Prompter.h"
+#include "catalogue/DatFields.h"
 
 #include <QFile>
 
@@ -26,49 +27,16 @@ QStringView trimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-// "%x": optional blanks, optional 0x, hex digits; no digits gives 0.
-quint32 parseHex(QStringView s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X'))
-        i += 2;
-    quint32 v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        int d = -1;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        if (d < 0)
-            break;
-        v = v * 16 + quint32(d);
-    }
-    return v;
-}
-
 // "%d" after skipping the leading characters that occur in "min_filesize = ".
 bool parseMinFileSize(QStringView line, qint32 &value)
 {
     qsizetype i = 0;
     while (i < line.size() && kMinFileSizeKey.contains(line[i]))
         ++i;
-    while (i < line.size() && line[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < line.size() && (line[i] == u'-' || line[i] == u'+'))
-        negative = line[i++] == u'-';
-    qsizetype start = i;
-    qint64 v = 0;
-    while (i < line.size() && line[i] >= u'0' && line[i] <= u'9' && i - start < 12)
-        v = v * 10 + (line[i++].unicode() - u'0');
-    if (i == start)
+    quint32 parsed = 0;
+    if (!DatFields::parseDecimal(line.mid(i), parsed))
         return false;
-    value = qint32(quint32(negative ? -v : v));
+    value = qint32(parsed);
     return true;
 }
 
@@ -152,7 +120,7 @@ bool IgnoreList::addIgnoreRow(const QString &fileName, const QString &extension,
         return false;
     m_rows.push_back({fileName, extension, crcText});
 
-    const quint32 crc = crcText == kAny ? kAnyCrc : parseHex(crcText);
+    const quint32 crc = crcText == kAny ? kAnyCrc : DatFields::parseHex(crcText);
     const bool anyName = fileName == kAny;
     const bool anyExt = extension == kAny;
     if (anyName && anyExt) {

@@ -1,5 +1,8 @@
 #include "ui/CScoringSetupDlg.h"
 
+#include "app/SilentPrompter.h"
+#include "catalogue/DatFields.h"
+
 #include "app/Prompter.h"
 #include "audit/IgnoreList.h"
 #include "ui/CDatabaseEntryDlg.h"
@@ -20,42 +23,6 @@
 namespace {
 const QString kBlack = QStringLiteral("0x000000");
 const QString kAny = QStringLiteral("*");
-
-// Refilling the table from the list is not adding: the warning for a "*,*"
-// row comes when the rewritten file is loaded again.
-class SilentPrompter : public Prompter
-{
-public:
-    void information(const QString &) override {}
-    void warning(const QString &) override {}
-    bool question(const QString &) override { return false; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
-};
-
-// "%d": optional blanks and sign, then digits; false when there are none.
-bool parseDecimal(const QString &text, qint32 &value)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    const qsizetype start = i;
-    qint64 v = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && i - start < 10)
-        v = v * 10 + (text[i++].unicode() - u'0');
-    if (i == start || v > std::numeric_limits<qint32>::max())
-        return false;
-    value = qint32(negative ? -v : v);
-    return true;
-}
 
 // The list's widths are given in dialog units, a quarter of the average character.
 int dialogUnits(const QWidget *widget, int units)
@@ -210,8 +177,15 @@ void CScoringSetupDlg::accept()
     if (!m_sizeBox->isChecked())
         m_ignoreList.minFileSize = -1;
     else
-        parseDecimal(m_sizeField->text(), m_ignoreList.minFileSize); // no number: the value stays
+        {
+            // No number: the value stays.
+            quint32 size = 0;
+            if (DatFields::parseDecimal(m_sizeField->text(), size))
+                m_ignoreList.minFileSize = qint32(size);
+        }
 
+    // Refilling the table from the list is not adding: the warning for a "*,*"
+    // row comes when the rewritten file is loaded again.
     SilentPrompter silent;
     m_ignoreList.clearRows();
     for (int row = 0; row < m_list->rowCount(); ++row) {

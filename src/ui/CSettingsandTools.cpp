@@ -3,6 +3,7 @@
 #include "app/CTarvolendApp.h"
 #include "app/Settings.h"
 #include "app/Workspace.h"
+#include "catalogue/DatFields.h"
 #include "catalogue/DatReader.h"
 #include "ui/CDATFileInfoDlg.h"
 #include "ui/CScoringSetupDlg.h"
@@ -37,21 +38,6 @@ QLabel *pathLine(const QString &text, QWidget *parent)
     return label;
 }
 
-// "%d" of the field's text; nothing readable leaves the value unchanged.
-bool leadingNumber(const QString &text, qint32 &value)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
-    qsizetype end = i;
-    while (end < t.size() && end - i < 9 && t[end] >= u'0' && t[end] <= u'9')
-        ++end;
-    if (end == i)
-        return false;
-    value = t.left(end).toInt();
-    return true;
-}
 } // namespace
 
 CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, const QString &zipFolder,
@@ -207,7 +193,10 @@ void CSettingsandTools::editIgnoreList()
 void CSettingsandTools::accept()
 {
     m_app.settings.autoLoadDAT = m_reload->isChecked();
-    leadingNumber(m_minScore->text(), m_app.settings.autoRenameMinScore);
+    // Text that does not start with a number leaves the score as it was.
+    quint32 score = 0;
+    if (DatFields::parseDecimal(m_minScore->text(), score))
+        m_app.settings.autoRenameMinScore = qint32(score);
     m_autoAddResult = m_autoAdd->isChecked();
     QDialog::accept();
 }

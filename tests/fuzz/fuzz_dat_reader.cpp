@@ -4,6 +4,7 @@
 // byte-level block walk cuts exactly where a search in the whole decoded text
 // does, and the loaded catalogue is consistent with itself.
 
+#include "app/SilentPrompter.h"
 #include "app/Prompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
@@ -25,20 +26,6 @@ namespace {
     std::abort();
 }
 
-class NullPrompter : public Prompter
-{
-public:
-    void information(const QString &) override {}
-    void warning(const QString &) override {}
-    bool question(const QString &) override { return false; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
-};
 
 QStringList cutWholeText(const QByteArray &bytes)
 {
@@ -78,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("chunked cut differs from the whole-text cut");
 
     Catalogue catalogue;
-    NullPrompter prompter;
+    SilentPrompter prompter;
     readDatBytes(catalogue, bytes, qint64(size), prompter, false);
 
     qint64 files = 0;

@@ -1,5 +1,6 @@
 // Name parser and checker over arbitrary text: must not crash, hang or read
 // outside the name, with messages on and off.
+#include "app/SilentPrompter.h"
 #include "app/Prompter.h"
 #include "naming/CdizInfo.h"
 
@@ -9,23 +10,6 @@
 #include <cstdint>
 
 namespace {
-class SilentPrompter : public Prompter
-{
-public:
-    void information(const QString &) override {}
-    void warning(const QString &text) override { m_chars += text.size(); }
-    bool question(const QString &) override { return false; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
-
-private:
-    qsizetype m_chars = 0;
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -8,6 +8,7 @@
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/LayoutRecords.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,16 +16,6 @@
 #include <QTest>
 
 namespace {
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = qApp ? nullptr : new QApplication(argc, argv);
-    (void)app;
-    return *static_cast<QApplication *>(QCoreApplication::instance());
-}
 
 QByteArray datText(const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> &games)
 {
@@ -48,7 +39,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        application();
+        uitest::ensureApplication();
         const QString zips = m_dir.path() + QStringLiteral("/zips");
         ZipBuilder().add(QStringLiteral("A.EXE"), "alpha-exe").add(QStringLiteral("A.DOC"), "alpha-doc")
             .write(zips + QStringLiteral("/Alpha (1990)(Maker).zip"));
