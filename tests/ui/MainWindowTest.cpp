@@ -5,12 +5,17 @@
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
+#include "ui/CSettingsandTools.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/LayoutRecords.h"
 #include "ui/UiTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +240,54 @@ TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
         QStringLiteral("open|Cleaning up...|Flushing .dat entries out of memory")));
     // The stored working folder is the base, without the workspace suffix.
     EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("workingFolder")).toString(), m_dir.path());
+}
+
+TEST_F(MainWindow, BrowseListsTheChosenFolderAndStoresIt)
+{
+    const QString other = m_dir.path() + QStringLiteral("/other");
+    ZipBuilder().add(QStringLiteral("X.EXE"), "x").write(other + QStringLiteral("/DEMOS/GAME.ZIP"));
+    ZipBuilder().add(QStringLiteral("Y.EXE"), "y").write(other + QStringLiteral("/abc.zip"));
+    m_prompter.answerChooser(other);
+    m_window->browseZipFolder();
+    EXPECT_EQ(m_prompter.chooserTitles, QStringList{QStringLiteral("Where's your ZIP collection?")});
+    // Not recursive: only the top folder's ZIP.
+    ASSERT_EQ(m_window->zipList().rowCount(), 1);
+    EXPECT_EQ(m_window->zipList().cell(0, ZipColumn::filename), QStringLiteral("abc.zip"));
+    EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("zipFolders")).toString(), other + u'/');
+
+    // A cancelled chooser changes nothing.
+    m_prompter.answerChooser(QString());
+    m_window->browseZipFolder();
+    EXPECT_EQ(m_window->zipList().rowCount(), 1);
+}
+
+TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
+{
+    m_app->catalogue.datLoaded = false;
+    {
+        CSettingsandTools tools(*m_app, m_prompter, m_window->scan().zipFolder, m_window->zipList());
+        EXPECT_EQ(tools.datPathLine()->text(), QStringLiteral("no .dat file loaded"));
+        EXPECT_FALSE(tools.datInfoButton()->isEnabled());
+        EXPECT_FALSE(tools.reportButton()->isEnabled());
+        // While the window is open the path line shows the base folder.
+        EXPECT_EQ(m_app->settings.workingFolder, m_dir.path());
+        m_prompter.answerChooser(m_dir.path() + QStringLiteral("/test.dat"));
+        tools.loadDatCommand();
+        EXPECT_TRUE(tools.datInfoButton()->isEnabled());
+        EXPECT_TRUE(tools.reportButton()->isEnabled());
+        EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+        // Cancel keeps the score; the perfect-list box follows the detailed box.
+        tools.minScoreField()->setText(QStringLiteral("85"));
+        tools.detailedBox()->setChecked(true);
+        tools.perfectBox()->setChecked(true);
+        tools.detailedBox()->setChecked(false);
+        EXPECT_FALSE(tools.perfectBox()->isChecked());
+        tools.detailedBox()->setChecked(true);
+        EXPECT_TRUE(tools.perfectBox()->isChecked());
+        tools.reject();
+    }
+    EXPECT_EQ(m_app->settings.autoRenameMinScore, 100);
+    EXPECT_EQ(m_app->settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
 }
 
 TEST(LayoutRecords, OverWideColumnsComeBackAtTheirDefaults)
