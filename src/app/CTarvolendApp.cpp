@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/Workspace.h"
 #include "audit/AuditCommand.h"
+#include "catalogue/BatchDatBuilder.h"
 #include "naming/CheckNameCommand.h"
 
 #include <QTextStream>
@@ -37,6 +38,10 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &p
         std::fflush(out);
         return 0;
     }
+    case CommandLine::Mode::MakeDat:
+        return runMakeDat(commandLine.fileArgument, app.programFolder, prompter, app.quietMode);
+    case CommandLine::Mode::MakeDats:
+        return runMakeDats(commandLine.fileArgument, app.programFolder, app.settings, prompter, app.quietMode);
     case CommandLine::Mode::Audit: {
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);

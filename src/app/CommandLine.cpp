@@ -25,6 +25,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         cl.commitMode = true;
     if (cl.contains(QStringLiteral("-autoadd")))
         cl.autoAdd = true;
+    if (cl.contains(QStringLiteral("-makedat"))) {
+        cl.mode = Mode::MakeDat;
+        return cl;
+    }
+    if (cl.contains(QStringLiteral("-maked@ts"))) {
+        cl.mode = Mode::MakeDats;
+        return cl;
+    }
     // Our own headless modes come after the table's switches.
     if (cl.contains(QStringLiteral("-audit"))) {
         cl.mode = Mode::Audit;

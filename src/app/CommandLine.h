@@ -8,7 +8,7 @@
 // "-recursive" also counts as "-recurse" and a switch inside a path counts too.
 struct CommandLine
 {
-    enum class Mode { MainWindow, Help, Audit, CheckName };
+    enum class Mode { MainWindow, Help, MakeDat, MakeDats, Audit, CheckName };
 
     QStringList arguments;  // without the program name
     QString whole;          // the arguments joined by blanks

@@ -5,6 +5,7 @@
 #include "app/Workspace.h"
 #include "catalogue/DatFields.h"
 #include "catalogue/DatReader.h"
+#include "catalogue/DatWriter.h"
 #include "ui/CDATFileInfoDlg.h"
 #include "ui/CScoringSetupDlg.h"
 #include "app/Prompter.h"
@@ -55,18 +56,20 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
     m_reload = new QCheckBox(QStringLiteral("Re-load on startup"), dat);
     m_reload->setChecked(s.autoLoadDAT);
     m_datPath = pathLine(QString(), dat);
+    auto *make = button(QStringLiteral("Make a .dat file"), dat);
     auto *datRow = new QHBoxLayout;
     datRow->addWidget(load);
     datRow->addWidget(m_datInfo);
     datRow->addWidget(m_reload);
     datRow->addStretch();
+    datRow->addWidget(make);
     auto *datLayout = new QVBoxLayout(dat);
     datLayout->addLayout(datRow);
     datLayout->addWidget(m_datPath);
 
     auto *paths = new QGroupBox(QStringLiteral("Paths"), this);
     auto *pathsLayout = new QFormLayout(paths);
-    const auto addPath = [&](const QString &caption, const QString &title, QString &setting) {
+    const auto addPath = [&](const QString &caption, const QString &title, QString &setting) -> QLabel * {
         auto *row = new QHBoxLayout;
         auto *browse = button(QStringLiteral("Browse"), paths);
         QLabel *line = pathLine(setting, paths);
@@ -75,8 +78,9 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
         pathsLayout->addRow(new QLabel(caption, paths));
         pathsLayout->addRow(row);
         connect(browse, &QPushButton::clicked, this, [this, title, &setting, line] { chooseFolder(title, setting, line); });
+        return line;
     };
-    addPath(QStringLiteral("DOS Collection path (aka Home path)"), QStringLiteral("Where's the master DOS collection?"),
+    m_collectionLine = addPath(QStringLiteral("DOS Collection path (aka Home path)"), QStringLiteral("Where's the master DOS collection?"),
             s.collectionPath);
     addPath(QStringLiteral("Set DOSBox folder - where zip files can be unzipped to for testing"),
             QStringLiteral("Where is DOSBox?"), s.DOSBoxPath);
@@ -123,6 +127,7 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
 
     connect(load, &QPushButton::clicked, this, &CSettingsandTools::loadDatCommand);
     connect(m_datInfo, &QPushButton::clicked, this, &CSettingsandTools::showDatInfo);
+    connect(make, &QPushButton::clicked, this, &CSettingsandTools::makeDat);
     connect(m_report, &QPushButton::clicked, this, &CSettingsandTools::generateReport);
     connect(ignoreConfig, &QPushButton::clicked, this, &CSettingsandTools::editIgnoreList);
     connect(m_detailed, &QCheckBox::toggled, this, [this](bool on) {
@@ -176,6 +181,23 @@ void CSettingsandTools::loadDatCommand()
     readDat(m_app.catalogue, m_prompter, m_app.quietMode);
     m_datLoaded = true;
     updateDatControls();
+}
+
+void CSettingsandTools::makeDat()
+{
+    const auto ask = [this](MakeDatChoices &choices) {
+        CDATFileInfoDlg dialog(CDATFileInfoDlg::Mode::Make, this);
+        dialog.setHeader(choices.header);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        choices.header = dialog.header();
+        choices.recursiveBuild = dialog.recursiveBuild();
+        choices.skipDupeFiles = dialog.skipDupeFiles();
+        return true;
+    };
+    makeDatFile(m_zipFolder, m_app.catalogue, m_app.zipListing, m_app.settings, m_app.quietMode, m_prompter, ask);
+    // The collection folder may just have been asked for.
+    m_collectionLine->setText(m_app.settings.collectionPath);
 }
 
 void CSettingsandTools::showDatInfo() { CDATFileInfoDlg::showInfo(m_app.catalogue, this); }

@@ -26,6 +26,7 @@ public:
     bool datLoadedMeanwhile() const { return m_datLoaded; }
 
     void loadDatCommand();
+    void makeDat();
     void showDatInfo();
     void generateReport();
     void editIgnoreList();
@@ -54,6 +55,7 @@ private:
     QPushButton *m_datInfo = nullptr;
     QPushButton *m_report = nullptr;
     QLabel *m_datPath = nullptr;
+    QLabel *m_collectionLine = nullptr;
     QCheckBox *m_reload = nullptr;
     QCheckBox *m_detailed = nullptr;
     QCheckBox *m_perfect = nullptr;

@@ -6,6 +6,7 @@
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreListCommands.h"
 #include "catalogue/DatReader.h"
+#include "catalogue/DatWriter.h"
 #include "ui/CSettingsandTools.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/FileViewers.h"
@@ -358,6 +359,14 @@ QMenu *CTarvolendDlg::buildFileListMenu()
         m_scan.appendGameFromListing();
         m_gameListFilled = false;
     });
+    QAction *addToDat = menu->addAction(QStringLiteral("Add to .dat file"), this, [this] {
+        // A game already in the catalogue is not written to the DAT twice.
+        if (!m_scan.appendGameFromListing())
+            return;
+        m_gameListFilled = false;
+        appendGameToDat(m_app.catalogue, m_scan.zipFolder + m_scan.currentZipName, m_app.zipListing, m_prompter);
+    });
+    addToDat->setEnabled(m_app.catalogue.datLoaded);
     QAction *view = menu->addAction(QStringLiteral("View File"), this, &CTarvolendDlg::viewSelectedFile);
     view->setEnabled(selected == 1);
     menu->addAction(QStringLiteral("Add to Ignore List"), this,

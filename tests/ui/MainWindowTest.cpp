@@ -184,6 +184,9 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     // Two rows selected: "View File" is greyed.
     EXPECT_FALSE(enabledActions(fileMenu).contains(QStringLiteral("View File")));
     EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("File Info")));
+    EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("Add to .dat file")));
+    m_app->catalogue.datLoaded = false;
+    EXPECT_FALSE(enabledActions(m_window->buildFileListMenu()).contains(QStringLiteral("Add to .dat file")));
 
     // Without a catalogue, scanning is greyed.
     m_app->catalogue.purgeCatalogue();

@@ -1,0 +1,303 @@
+#include "app/Settings.h"
+#include "archive/ZipListing.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DatWriter.h"
+
+#include "common/ScriptedPrompter.h"
+#include "common/TempSettings.h"
+#include "common/TestUtil.h"
+#include "common/ZipBuilder.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = ScriptedPrompter::Kind;
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+// A small collection that shows every formatting rule:
+//   A.zip      ONE.TXT dated 2001-02-03 04:05:07 (DOS keeps 04:05:06)
+//   b.zip      Readme.txt and README.TXT (deflated), a folder entry GAME/
+//              claiming 4096 bytes, an empty file, and an entry whose
+//              stored CRC 00ab12cd does not match its content
+//   c.ZIP      no entries at all
+//   sub/D.ZIP  X.TXT (only with recursion)
+class DatWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zips = dir.path() + u"/zips"_s;
+        const quint32 oddSecond = 0x2A4320A3u; // packed from 04:05:07
+        ASSERT_TRUE(ZipBuilder().add(u"ONE.TXT"_s, "one\r\n", oddSecond).write(zips + u"/A.zip"_s));
+
+        ZipBuilder b;
+        b.add(u"Readme.txt"_s, "lower\r\n");
+        ZipBuilder::Entry upper;
+        upper.rawName = "README.TXT";
+        upper.data = "UPPER\r\n";
+        upper.deflate = true;
+        upper.dosDate = 0x2A43;
+        upper.dosTime = 0xBF7D; // 23:59:58
+        b.add(upper);
+        ZipBuilder::Entry folder;
+        folder.rawName = "GAME/";
+        folder.overrideSize = true;
+        folder.size = 4096;
+        b.add(folder);
+        b.add(u"GAME/EMPTY.DAT"_s, QByteArray());
+        ZipBuilder::Entry bad;
+        bad.rawName = "GAME/BAD.BIN";
+        bad.data = "bad";
+        bad.overrideCrc = true;
+        bad.crc = 0x00ab12cd;
+        b.add(bad);
+        ASSERT_TRUE(b.write(zips + u"/b.zip"_s));
+
+        ASSERT_TRUE(ZipBuilder().write(zips + u"/c.ZIP"_s));
+        ASSERT_TRUE(ZipBuilder().add(u"X.TXT"_s, "x").write(zips + u"/sub/D.ZIP"_s));
+    }
+
+    // The blocks of the whole collection, names only, upper-case CRCs.
+    static QByteArray datBlocks(bool withSub)
+    {
+        QByteArray text = "\r\ngame (\r\n\tname \"A.zip\"\r\n"
+                          "\tfile ( name ONE.TXT size 5 date 2001/02/03 04:05:06 crc 1DDE0929 )\r\n"
+                          ")\r\n"
+                          "\r\ngame (\r\n\tname \"b.zip\"\r\n"
+                          "\tfile ( name GAME\\ size 0 date 2000/01/01 12:00:00 crc 00000000 )\r\n"
+                          "\tfile ( name GAME\\BAD.BIN size 3 date 2000/01/01 12:00:00 crc 00AB12CD )\r\n"
+                          "\tfile ( name GAME\\EMPTY.DAT size 0 date 2000/01/01 12:00:00 crc 00000000 )\r\n"
+                          "\tfile ( name README.TXT size 7 date 2001/02/03 23:59:58 crc 4E951BD0 )\r\n"
+                          "\tfile ( name Readme.txt size 7 date 2000/01/01 12:00:00 crc 6DDC54E3 )\r\n"
+                          ")\r\n"
+                          "\r\ngame (\r\n\tname \"c.ZIP\"\r\n"
+                          ")\r\n";
+        if (withSub)
+            text += "\r\ngame (\r\n\tname \"D.ZIP\"\r\n"
+                    "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8CDC1683 )\r\n"
+                    ")\r\n";
+        return text;
+    }
+
+    QTemporaryDir dir;
+    QString zips;
+    ZipListing listing;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(DatWriterTest, MakeDatFileWritesHeaderAndEveryZipInPathOrder)
+{
+    TempSettings store;
+    const QString dat = dir.path() + u"/out.dat"_s;
+    prompter.answerChooser(u"/collection"_s);
+    prompter.answerChooser(dat);
+    Catalogue catalogue;
+    AppSettings settings;
+    bool quietMode = false;
+    QString offeredDate;
+    auto ask = [&](MakeDatChoices &choices) {
+        offeredDate = choices.header.date;
+        choices.header = {u"Test set"_s, u"All ZIPs"_s, u"1"_s, u"today"_s, u"Curator"_s, u"example.org"_s, u"none"_s};
+        choices.recursiveBuild = true;
+        return true;
+    };
+
+    ASSERT_TRUE(makeDatFile(zips + u'/', catalogue, listing, settings, quietMode, prompter, ask,
+                            QDateTime(QDate(2026, 12, 14), QTime(14, 55))));
+
+    const QByteArray header = "Tarvolend (\r\n\tName:Test set\r\n\tDescription: All ZIPs\r\n\tVersion: 1\r\n"
+                              "\tDate: today\r\n\tAuthor: Curator\r\n\tHomepage: example.org\r\n\tComment: none\r\n";
+    EXPECT_TRUE(testutil::sameBytes(kBom + header + datBlocks(true), testutil::readFile(dat)));
+    EXPECT_EQ(offeredDate, u"Monday, December 14, 2026@14:55"_s);
+    EXPECT_EQ(catalogue.datPath, dat);
+    EXPECT_EQ(settings.collectionPath, u"/collection/"_s);
+    EXPECT_EQ(TempSettings::raw()->value(u"masterCollectionFolder"_s).toString(), u"/collection/"_s);
+
+    ASSERT_EQ(prompter.messages.size(), 4u);
+    EXPECT_EQ(prompter.messages[0].text, u"Where's the master DOS collection?"_s);
+    EXPECT_EQ(prompter.messages[1].text, u"Name of file to create..."_s);
+    EXPECT_EQ(prompter.messages[2].kind, Kind::Warning);
+    EXPECT_EQ(prompter.messages[2].text, u"File has no files in it!\r\n"_s + zips + u"/c.ZIP"_s);
+    EXPECT_EQ(prompter.messages[3].kind, Kind::Information);
+    EXPECT_EQ(prompter.messages[3].text,
+              u"Finished!\r\n"_s + dat + u" created.\r\n.DAT contains 4 zip files with 7 files (roms)"_s);
+    EXPECT_EQ(prompter.progressLog.first(), u"open|Scanning files, hang on...|"_s);
+    EXPECT_EQ(prompter.progressLog.last(), u"close"_s);
+}
+
+TEST_F(DatWriterTest, SkipDupeFilesBuildsQuietlyAndRestoresQuietMode)
+{
+    TempSettings store;
+    const QString dat = dir.path() + u"/out"_s; // the default extension is added
+    prompter.answerChooser(dat);
+    Catalogue catalogue;
+    AppSettings settings;
+    settings.collectionPath = u"/collection/"_s;
+    bool quietMode = false;
+    auto ask = [](MakeDatChoices &choices) {
+        choices.skipDupeFiles = true;
+        return true;
+    };
+
+    ASSERT_TRUE(makeDatFile(zips, catalogue, listing, settings, quietMode, prompter, ask));
+
+    EXPECT_FALSE(quietMode);
+    EXPECT_TRUE(prompter.progressLog.isEmpty());
+    EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
+    EXPECT_EQ(prompter.texts(Kind::Information),
+              QStringList{u"Finished!\r\n"_s + dat + u".dat created.\r\n.DAT contains 3 zip files with 6 files (roms)"_s});
+    const QByteArray bytes = testutil::readFile(dat + u".dat"_s);
+    EXPECT_TRUE(bytes.endsWith(datBlocks(false)));
+}
+
+TEST_F(DatWriterTest, CancelledDialogWritesNothing)
+{
+    prompter.answerChooser(dir.path() + u"/out.dat"_s);
+    Catalogue catalogue;
+    AppSettings settings;
+    settings.collectionPath = u"/collection/"_s;
+    bool quietMode = true;
+    EXPECT_FALSE(makeDatFile(zips, catalogue, listing, settings, quietMode, prompter,
+                             [](MakeDatChoices &) { return false; }));
+    EXPECT_TRUE(quietMode);
+    EXPECT_FALSE(QFile::exists(dir.path() + u"/out.dat"_s));
+}
+
+TEST_F(DatWriterTest, PatCompanionCarriesSha1AndCollectionRelativeNames)
+{
+    DatWriter writer(listing, prompter);
+    writer.datPath = dir.path() + u"/set.dat"_s;
+    writer.collectionRoot = dir.path() + u'/';
+    writer.recursive = true;
+    writer.batch = true;
+    writer.buildDatFromFolder(zips, true);
+
+    EXPECT_TRUE(testutil::sameBytes(kBom + datBlocks(true), testutil::readFile(writer.datPath)));
+    const QByteArray pat =
+        "\r\ngame (\r\n\tname \"zips/A.zip\"\r\n"
+        "\tfile ( name ONE.TXT size 5 date 2001/02/03 04:05:06 crc 1dde0929"
+        " sha1 67725c09bc145e469ec5a11876aac1dc69f66ef6 )\r\n"
+        ")\r\n"
+        "\r\ngame (\r\n\tname \"zips/b.zip\"\r\n"
+        "\tfile ( name GAME\\ size 0 date 2000/01/01 12:00:00 crc 00000000"
+        " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
+        "\tfile ( name GAME\\BAD.BIN size 3 date 2000/01/01 12:00:00 crc 00ab12cd"
+        " sha1 ffffffffffffffffffffffffffffffffffffffff )\r\n"
+        "\tfile ( name GAME\\EMPTY.DAT size 0 date 2000/01/01 12:00:00 crc 00000000"
+        " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
+        "\tfile ( name README.TXT size 7 date 2001/02/03 23:59:58 crc 4e951bd0"
+        " sha1 6cc5c2e17e880bda956070f92a9dcea10bac4cd9 )\r\n"
+        "\tfile ( name Readme.txt size 7 date 2000/01/01 12:00:00 crc 6ddc54e3"
+        " sha1 b98622d81ee3a920a8dcd844ab9dbe38e8cee582 )\r\n"
+        ")\r\n"
+        "\r\ngame (\r\n\tname \"zips/c.ZIP\"\r\n"
+        ")\r\n"
+        "\r\ngame (\r\n\tname \"zips/sub/D.ZIP\"\r\n"
+        "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8cdc1683"
+        " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
+        ")\r\n";
+    EXPECT_TRUE(testutil::sameBytes(kBom + pat, testutil::readFile(dir.path() + u"/set.pat"_s)));
+    // Batch: no progress and no summary, but the empty ZIP is still reported.
+    EXPECT_TRUE(prompter.progressLog.isEmpty());
+    EXPECT_EQ(prompter.texts(Kind::Information), QStringList());
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{u"File has no files in it!\r\n"_s + zips + u"/c.ZIP"_s});
+    EXPECT_EQ(writer.zipCount, 4);
+    EXPECT_EQ(writer.fileTotal, 7);
+}
+
+TEST_F(DatWriterTest, EntryNameIsTheFileNameOrThePathWithoutTheRoot)
+{
+    struct Row
+    {
+        const char *name;
+        QString zipPath;
+        bool nameOnly;
+        QString root;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {"name after the last slash", u"/z/a/b.zip"_s, true, QString(), u"b.zip"_s},
+        {"name after the last backslash", u"D:\\zips\\a\\b.zip"_s, true, QString(), u"b.zip"_s},
+        {"root removed", u"D:\\zips\\a\\b.zip"_s, false, u"D:\\zips\\"_s, u"a\\b.zip"_s},
+        {"root absent keeps the path", u"/other/b.zip"_s, false, u"/z/"_s, u"/other/b.zip"_s},
+        {"no root keeps the path", u"/z/b.zip"_s, false, QString(), u"/z/b.zip"_s},
+    };
+    for (const Row &row : rows) {
+        DatWriter writer(listing, prompter);
+        writer.collectionRoot = row.root;
+        EXPECT_EQ(writer.formatGameBlock(row.zipPath, false, row.nameOnly),
+                  u"\ngame (\n\tname \""_s + row.expected + u"\"\n)\n"_s)
+            << row.name;
+    }
+}
+
+TEST_F(DatWriterTest, NameWithLineBreakCannotForgeABlock)
+{
+    ZipBuilder::Entry entry;
+    entry.rawName = "A.TXT size 1 date 2000/01/01 00:00:00 crc 00000000 )\ngame (\n\tname \"FAKE.ZIP\"";
+    entry.data = "a";
+    entry.flags = 0x800;
+    ASSERT_TRUE(ZipBuilder().add(entry).write(dir.path() + u"/evil.zip"_s));
+    DatWriter writer(listing, prompter);
+    ASSERT_TRUE(writer.loadZipListing(dir.path() + u"/evil.zip"_s));
+    const QString block = writer.formatGameBlock(dir.path() + u"/evil.zip"_s, true, true);
+    // The reader starts a block at "game (" followed by LF.
+    EXPECT_EQ(block.count(u"game (\n"_s), 1);
+    EXPECT_EQ(block.count(u'\n'), 5);
+}
+
+TEST_F(DatWriterTest, UnreadableZipGetsAnEmptyBlockNotThePreviousOne)
+{
+    testutil::writeFile(zips + u"/B2.zip"_s, "not a zip at all");
+    DatWriter writer(listing, prompter);
+    writer.datPath = dir.path() + u"/set.dat"_s;
+    writer.batch = true;
+    writer.quietMode = true;
+    writer.buildDatFromFolder(zips, false);
+    const QByteArray bytes = testutil::readFile(writer.datPath);
+    EXPECT_TRUE(bytes.contains(")\r\n\r\ngame (\r\n\tname \"B2.zip\"\r\n)\r\n\r\ngame (\r\n\tname \"c.ZIP\""));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(DatWriterTest, AppendAddsBomOnlyToANewFileAndReportsFailures)
+{
+    DatWriter writer(listing, prompter);
+    const QString path = dir.path() + u"/log.txt"_s;
+    EXPECT_TRUE(writer.appendToFile(path, u"one\n"_s));
+    EXPECT_TRUE(writer.appendToFile(path, u"two\r\nthree\n"_s));
+    EXPECT_EQ(testutil::readFile(path), kBom + "one\r\ntwo\r\nthree\r\n");
+
+    testutil::writeFile(path, "old");
+    EXPECT_TRUE(writer.appendToFile(path, u"\xe9"_s));
+    EXPECT_EQ(testutil::readFile(path), "old\xC3\xA9");
+
+    const QString missing = dir.path() + u"/no/such/folder/x.dat"_s;
+    EXPECT_FALSE(writer.appendToFile(missing, u"x"_s));
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{u"Failed to open dat file:"_s + missing + u" (code: 2)"_s});
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(DatWriterTest, PatPathReplacesEveryDat)
+{
+    EXPECT_EQ(DatWriter::patPathFor(u"D:\\x.dat\\a.dat"_s), u"D:\\x.pat\\a.pat"_s);
+    EXPECT_EQ(DatWriter::patPathFor(u"/d/set.DAT"_s), u"/d/set.DAT"_s);
+}
+
+TEST_F(DatWriterTest, AddToDatAppendsTheZipsBlockToTheLoadedDat)
+{
+    Catalogue catalogue;
+    catalogue.datPath = dir.path() + u"/loaded.dat"_s;
+    testutil::writeFile(catalogue.datPath, kBom + "Tarvolend (\r\n");
+    ASSERT_TRUE(appendGameToDat(catalogue, zips + u"/A.zip"_s, listing, prompter));
+    EXPECT_TRUE(testutil::sameBytes(kBom + "Tarvolend (\r\n" + datBlocks(false).left(datBlocks(false).indexOf("\r\n\r\ngame (") + 2),
+                                    testutil::readFile(catalogue.datPath)));
+    EXPECT_FALSE(appendGameToDat(catalogue, zips + u"/missing.zip"_s, listing, prompter));
+}
+
+} // namespace
