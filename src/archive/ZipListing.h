@@ -28,4 +28,18 @@ struct ZipListing
     // and the single top folder shared by all entries ("GAME\") or empty.
     qint32 entryCount = 0;
     QString commonFolder;
+
+    // Empties the listing for a read of path.
+    void reset(const QString &zipPath)
+    {
+        path = zipPath;
+        entries.clear();
+        cursor = entries.end();
+        fileCount = 0;
+        totalSize = 0;
+        flags = 0;
+        ignoreCount = 0;
+        entryCount = 0;
+        commonFolder.clear();
+    }
 };

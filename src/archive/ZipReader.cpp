@@ -33,15 +33,8 @@ qint32 clampCount(quint64 count)
 void fillListing(ZipListing &listing, const QString &path, qint32 entryCount, std::vector<ReadEntry> &read,
                  bool stripCommonFolder, bool hashZeroCrc, const IgnoreList *ignore)
 {
-    listing.path = path;
-    listing.entries.clear();
-    listing.cursor = listing.entries.end();
-    listing.fileCount = 0;
-    listing.totalSize = 0;
-    listing.flags = 0;
-    listing.ignoreCount = 0;
+    listing.reset(path);
     listing.entryCount = entryCount;
-    listing.commonFolder.clear();
 
     // A "buried" ZIP: the first entry's top folder, when every entry starts with it.
     QString common;

@@ -40,18 +40,6 @@ QString oneLine(QString text)
     return text;
 }
 
-void resetListing(ZipListing &listing, const QString &path)
-{
-    listing.path = path;
-    listing.entries.clear();
-    listing.cursor = listing.entries.end();
-    listing.fileCount = 0;
-    listing.totalSize = 0;
-    listing.flags = 0;
-    listing.ignoreCount = 0;
-    listing.entryCount = 0;
-    listing.commonFolder.clear();
-}
 
 // Writes bytes to path, appending or truncating. With bomIfEmpty a file that
 // holds nothing yet gets the byte-order mark first. Returns 0 or the
@@ -183,7 +171,7 @@ bool DatWriter::loadZipListing(const QString &zipPath)
 {
     if (LoadZipListing(m_listing, zipPath, false, false, ignore))
         return true;
-    resetListing(m_listing, zipPath);
+    m_listing.reset(zipPath);
     return false;
 }
 
