@@ -12,7 +12,7 @@ fi
 cmake --build "$build"
 status=0
 for target in "$build"/tests/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   # fuzz_zip_directory -> seeds-zip, fuzz_dat_reader -> seeds-dat, fuzz_name_parser -> seeds-name
   seeds="tests/fuzz/seeds-$(echo "$name" | cut -d_ -f2)"
