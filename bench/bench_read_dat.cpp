@@ -42,6 +42,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Keeps the reader's warnings so a broken DAT shows in the figures.
+class WarningPrompter : public SilentPrompter
+{
+public:
+    void warning(const QString &text) override { warnings << text; }
+    QStringList warnings;
+};
+
 constexpr int kGames = 200000;
 constexpr int kFiles = 1000000;
 constexpr int kRuns = 3;
@@ -220,7 +228,7 @@ int runMode(const char *mode, const QString &path)
     } else {
         Catalogue catalogue;
         catalogue.datPath = path;
-        SilentPrompter prompter;
+        WarningPrompter prompter;
         readDat(catalogue, prompter, true);
         stop(); // before the catalogue is freed
         if (!prompter.warnings.isEmpty())

@@ -12,7 +12,8 @@ if [ "${TARVOLEND_SANITIZE:-0}" = "1" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   dir=build-test
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # Benchmarks are built (not run) so that they keep compiling.
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLEND_BENCH=ON)
 fi
 cmake -S . -B "$dir" -G Ninja -DTARVOLEND_WERROR=ON "${flags[@]}"
 cmake --build "$dir"
