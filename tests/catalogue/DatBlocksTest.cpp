@@ -1,5 +1,6 @@
 #include "catalogue/DatBlocks.h"
 
+#include "catalogue/DatCutOracle.h"
 #include "common/TestUtil.h"
 
 #include <QBuffer>
@@ -10,34 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Header and blocks as cut from the whole decoded text: the reference the
-// chunked byte-level walk must reproduce.
-QStringList cutWholeText(const QByteArray &bytes)
-{
-    const QString decoded = decodeDatText(bytes, bytes.size());
-    const QStringView text = decoded;
-    const qsizetype first = findDatText(text, 0, u"game (");
-    QStringList out{text.first(first < 0 ? text.size() : first).toString()};
-    qsizetype pos = first;
-    while (pos >= 0) {
-        const qsizetype next = findDatText(text, pos + 1, u"game (\n");
-        out << text.sliced(pos, (next < 0 ? text.size() : next) - pos).toString();
-        pos = next;
-    }
-    return out;
-}
-
-QStringList cutInChunks(const QByteArray &bytes, qsizetype chunk)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    DatBlocks blocks(buffer, bytes.size(), chunk);
-    QStringList out{blocks.header()};
-    while (blocks.next())
-        out << blocks.block().toString();
-    return out;
-}
+using datcut::cutInChunks;
+using datcut::cutWholeText;
 
 // Starts cut off at every possible chunk boundary, CR LF split between chunks,
 // "game (" that is not a block start, multi-byte characters.

@@ -9,6 +9,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatReader.h"
+#include "catalogue/DatCutOracle.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,31 +28,8 @@ namespace {
 }
 
 
-QStringList cutWholeText(const QByteArray &bytes)
-{
-    const QString decoded = decodeDatText(bytes, bytes.size());
-    const QStringView text = decoded;
-    const qsizetype first = findDatText(text, 0, u"game (");
-    QStringList out{text.first(first < 0 ? text.size() : first).toString()};
-    for (qsizetype pos = first; pos >= 0;) {
-        const qsizetype next = findDatText(text, pos + 1, u"game (\n");
-        out << text.sliced(pos, (next < 0 ? text.size() : next) - pos).toString();
-        pos = next;
-    }
-    return out;
-}
-
-QStringList cutInChunks(const QByteArray &bytes, qsizetype chunk)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    DatBlocks blocks(buffer, bytes.size(), chunk);
-    QStringList out{blocks.header()};
-    while (blocks.next())
-        out << blocks.block().toString();
-    return out;
-}
+using datcut::cutInChunks;
+using datcut::cutWholeText;
 
 } // namespace
 
