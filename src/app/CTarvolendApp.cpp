@@ -27,8 +27,6 @@ void CTarvolendApp::prepare(Prompter &prompter)
     catalogue.datPath = settings.datFolders;
 }
 
-QString CTarvolendApp::ignoreFilePath() const { return ignoreList.path(); }
-
 int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &prompter, std::FILE *out)
 {
     switch (commandLine.mode) {

@@ -25,7 +25,6 @@ public:
     // start-up, and the main window once more when it opens.
     void prepare(Prompter &prompter);
 
-    QString ignoreFilePath() const;
     const QString &workingFolder() const { return settings.workingFolder; }
 
     QString programFolder;

@@ -34,7 +34,6 @@ public:
             m_prompter.progressClose();
         m_closed = true;
     }
-    bool quiet() const { return m_quiet; }
 
 private:
     Prompter &m_prompter;
