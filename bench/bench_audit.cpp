@@ -11,12 +11,12 @@
 // file. Every measurement runs in its own child process, so its peak RSS is
 // its own.
 
-#include "app/SilentPrompter.h"
-#include "app/LocalZone.h"
-#include "app/Prompter.h"
+#include "base/SilentPrompter.h"
+#include "base/LocalZone.h"
+#include "base/Prompter.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 #include "audit/AuditCommand.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"

@@ -14,8 +14,8 @@
 // "--run MODE DAT"), so the peak resident size belongs to that measurement
 // alone and not to the generation or to an earlier run.
 
-#include "app/SilentPrompter.h"
-#include "app/Prompter.h"
+#include "base/SilentPrompter.h"
+#include "base/Prompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatReader.h"

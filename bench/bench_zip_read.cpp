@@ -6,7 +6,7 @@
 // Without a folder, count (default 10,000) ZIPs of about eight files each are
 // made in a temporary folder first. An existing folder is read as it is.
 
-#include "app/LocalZone.h"
+#include "base/LocalZone.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "common/ZipBuilder.h"

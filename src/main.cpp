@@ -1,7 +1,7 @@
 #include "app/CTarvolendApp.h"
 #include "app/CommandLine.h"
-#include "app/ConsolePrompter.h"
-#include "app/LocalZone.h"
+#include "base/ConsolePrompter.h"
+#include "base/LocalZone.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/QtPrompter.h"
 

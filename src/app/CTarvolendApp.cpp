@@ -1,7 +1,7 @@
 #include "app/CTarvolendApp.h"
 
-#include "app/Prompter.h"
-#include "app/Workspace.h"
+#include "base/Prompter.h"
+#include "base/Workspace.h"
 #include "audit/AuditCommand.h"
 #include "catalogue/BatchDatBuilder.h"
 #include "naming/CheckNameCommand.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/ZipListing.h"
 #include "audit/IgnoreList.h"
 #include "catalogue/Catalogue.h"

@@ -2,7 +2,6 @@
 
 #include "archive/LibzipArchive.h"
 #include "archive/ZipDirectoryParser.h"
-#include "audit/IgnoreList.h"
 #include "catalogue/NameHash.h"
 
 #include <QDateTime>
@@ -31,7 +30,7 @@ qint32 clampCount(quint64 count)
 }
 
 void fillListing(ZipListing &listing, const QString &path, qint32 entryCount, std::vector<ReadEntry> &read,
-                 bool stripCommonFolder, bool hashZeroCrc, const IgnoreList *ignore)
+                 bool stripCommonFolder, bool hashZeroCrc, const IgnorePredicate &ignore)
 {
     listing.reset(path);
     listing.entryCount = entryCount;
@@ -74,7 +73,7 @@ void fillListing(ZipListing &listing, const QString &path, qint32 entryCount, st
         listing.fileCount += 1;
         if (ignore) {
             const NameExt parts = SplitNameExt(name);
-            if (ignore->isIgnored(parts.base, parts.ext, rec.crc, rec.size)) {
+            if (ignore(parts.base, parts.ext, rec.crc, rec.size)) {
                 listing.ignoreCount += 1;
                 rec.flags |= kIgnoredFlag;
                 listing.flags |= kIgnoredFlag;
@@ -116,7 +115,7 @@ NameExt SplitNameExt(const QString &name)
 }
 
 bool LoadZipListingFromDevice(ZipListing &listing, QIODevice &device, const QString &path, bool stripCommonFolder,
-                              bool hashZeroCrc, const IgnoreList *ignore)
+                              bool hashZeroCrc, const IgnorePredicate &ignore)
 {
     ZipDirectoryParser parser;
     if (!parser.parse(device))
@@ -130,7 +129,7 @@ bool LoadZipListingFromDevice(ZipListing &listing, QIODevice &device, const QStr
 }
 
 bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFolder, bool hashZeroCrc,
-                    const IgnoreList *ignore)
+                    const IgnorePredicate &ignore)
 {
     if (!isRegularFile(path))
         return false;
@@ -141,7 +140,7 @@ bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFo
 }
 
 bool LoadZipListingViaLibzip(ZipListing &listing, const QString &path, bool stripCommonFolder, bool hashZeroCrc,
-                             const IgnoreList *ignore)
+                             const IgnorePredicate &ignore)
 {
     if (!isRegularFile(path))
         return false;

@@ -1,7 +1,7 @@
 #include "audit/AuditCommand.h"
 
-#include "app/ListTable.h"
-#include "app/Prompter.h"
+#include "base/ListTable.h"
+#include "base/Prompter.h"
 #include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"

@@ -1,9 +1,9 @@
 #include "audit/CollectionScan.h"
 
-#include "app/ListTable.h"
-#include "app/Progress.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/ListTable.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
@@ -209,7 +209,7 @@ void CollectionScan::showZipFiles(int row)
         gameId = qint32(id);
 
     m_fileList.clear();
-    if (!LoadZipListing(m_listing, zipFolder + filename, true, true, &m_ignore))
+    if (!LoadZipListing(m_listing, zipFolder + filename, true, true, m_ignore.predicate()))
         return;
     fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
 

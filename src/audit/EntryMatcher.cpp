@@ -42,7 +42,7 @@ EntryMatcher::EntryMatcher(Catalogue &catalogue, ZipListing &listing, const Igno
 
 qint32 EntryMatcher::findBestGame(const QString &path)
 {
-    if (!LoadZipListingViaLibzip(m_listing, path, false, true, m_ignore))
+    if (!LoadZipListingViaLibzip(m_listing, path, false, true, m_ignore ? m_ignore->predicate() : IgnorePredicate()))
         return -2;
     m_candidates.clear();
 

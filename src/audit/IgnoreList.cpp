@@ -1,8 +1,8 @@
 #include "audit/IgnoreList.h"
 
-#include "app/CodePage.h"
-#include "app/Prompter.h"
-#include "catalogue/DatFields.h"
+#include "base/CodePage.h"
+#include "base/Prompter.h"
+#include "base/ScanfNumber.h"
 
 #include <QFile>
 
@@ -34,7 +34,7 @@ bool parseMinFileSize(QStringView line, qint32 &value)
     while (i < line.size() && kMinFileSizeKey.contains(line[i]))
         ++i;
     quint32 parsed = 0;
-    if (!DatFields::parseDecimal(line.mid(i), parsed))
+    if (!ScanfNumber::parseDecimal(line.mid(i), parsed))
         return false;
     value = qint32(parsed);
     return true;
@@ -120,7 +120,7 @@ bool IgnoreList::addIgnoreRow(const QString &fileName, const QString &extension,
         return false;
     m_rows.push_back({fileName, extension, crcText});
 
-    const quint32 crc = crcText == kAny ? kAnyCrc : DatFields::parseHex(crcText);
+    const quint32 crc = crcText == kAny ? kAnyCrc : ScanfNumber::parseHex(crcText);
     const bool anyName = fileName == kAny;
     const bool anyExt = extension == kAny;
     if (anyName && anyExt) {
@@ -185,4 +185,11 @@ bool IgnoreList::isIgnored(const QString &baseName, const QString &extension, qu
     const QString ext = extension.toLower();
     return crcMatches(m_byName, base + u'.' + ext, crc) || crcMatches(m_byExtension, ext, crc)
            || crcMatches(m_byBaseName, base, crc);
+}
+
+IgnorePredicate IgnoreList::predicate() const
+{
+    return [this](const QString &base, const QString &ext, quint32 crc, quint32 size) {
+        return isIgnored(base, ext, crc, size);
+    };
 }

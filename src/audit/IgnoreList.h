@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/ZipReader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +45,8 @@ public:
     bool writeIgnoreFile(Prompter &prompter) const;
 
     bool isIgnored(const QString &baseName, const QString &extension, quint32 crc, quint32 size) const;
+    // isIgnored for the ZIP reader; the list must outlive the predicate.
+    IgnorePredicate predicate() const;
 
     // Replaces the rows (the Scoring Options dialog's OK).
     void clearRows() { m_rows.clear(); }

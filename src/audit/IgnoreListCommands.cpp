@@ -1,7 +1,7 @@
 #include "audit/IgnoreListCommands.h"
 
-#include "app/ListTable.h"
-#include "app/Prompter.h"
+#include "base/ListTable.h"
+#include "base/Prompter.h"
 #include "audit/IgnoreList.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "catalogue/BatchDatBuilder.h"
 
-#include "app/CodePage.h"
-#include "app/Settings.h"
+#include "base/CodePage.h"
+#include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/ZipListing.h"
 #include "catalogue/DatWriter.h"

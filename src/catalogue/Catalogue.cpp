@@ -1,6 +1,6 @@
 #include "catalogue/Catalogue.h"
 
-#include "catalogue/DatFields.h"
+#include "base/ScanfNumber.h"
 #include "catalogue/NameHash.h"
 
 void Catalogue::purgeCatalogue()
@@ -15,7 +15,7 @@ void Catalogue::purgeCatalogue()
 bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, QStringView crcText, quint32 dosDateTime,
                                     qint32 fileIndex)
 {
-    return insertCatalogueFile(name, size, DatFields::parseHex(crcText), dosDateTime, fileIndex);
+    return insertCatalogueFile(name, size, ScanfNumber::parseHex(crcText), dosDateTime, fileIndex);
 }
 
 bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, quint32 crc, quint32 dosDateTime,

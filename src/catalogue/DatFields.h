@@ -7,14 +7,6 @@
 // reads them, because DATs in circulation were written and read that way.
 namespace DatFields {
 
-// "%x": leading white space, optional sign, optional 0x, hexadecimal digits up
-// to the first other character. No digits gives 0; the value wraps modulo 2^32.
-quint32 parseHex(QStringView text);
-
-// "%d": leading white space, optional sign, decimal digits. False when there
-// is no digit; otherwise the int's bits as unsigned (wrapping modulo 2^32).
-bool parseDecimal(QStringView text, quint32 &value);
-
 // A DAT DATE ("1994/12/04 12:00:00", backslashes allowed for slashes) as a DOS
 // timestamp: date in the high 16 bits, time in the low 16 bits. Fields that do
 // not parse count as 0; seconds above 59 become 0; a year before 1980 gives

@@ -1,10 +1,11 @@
 #include "catalogue/DatReader.h"
 
-#include "app/Progress.h"
-#include "app/Prompter.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatFields.h"
+#include "base/ScanfNumber.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -55,7 +56,7 @@ bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &line
         if (dateAt < 0)
             return false;
         quint32 size = 0;
-        if (!DatFields::parseDecimal(block.sliced(sizeStart, dateAt - sizeStart), size))
+        if (!ScanfNumber::parseDecimal(block.sliced(sizeStart, dateAt - sizeStart), size))
             return false;
         const qsizetype dateStart = dateAt + kDate.size();
         const qsizetype crcAt = findDatText(block, dateStart, kCrc);
@@ -66,7 +67,7 @@ bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &line
         // A SHA-1 after the CRC lands here too: it is not a CRC of 8 characters.
         if (closeAt < 0 || closeAt - crcStart != kCrcLength)
             return false;
-        lines.push_back({nameStart, sizeAt, size, DatFields::parseHex(block.sliced(crcStart, kCrcLength)),
+        lines.push_back({nameStart, sizeAt, size, ScanfNumber::parseHex(block.sliced(crcStart, kCrcLength)),
                          DatFields::parseDate(block.sliced(dateStart, crcAt - dateStart))});
         from = closeAt + kFileClose.size();
     }

@@ -1,9 +1,9 @@
 #include "catalogue/DatWriter.h"
 
-#include "app/DosTime.h"
-#include "app/Progress.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/DosTime.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/LibzipArchive.h"
 #include "archive/ZipEntryHash.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ZipReader.h"
 #include "catalogue/CatalogueTypes.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <functional>
 
 class Catalogue;
-class IgnoreList;
 class Prompter;
 struct AppSettings;
 struct ZipListing;
@@ -30,7 +30,7 @@ public:
     bool recursive = false;
     bool batch = false;     // no progress window, no final message
     bool quietMode = false; // no progress window, no empty-ZIP warning
-    const IgnoreList *ignore = nullptr; // marks entries; they stay in the block
+    IgnorePredicate ignore; // marks entries; they stay in the block
 
     // The text of one game block for zipPath, whose listing must be loaded.
     // Lines end in LF; the appends write CR LF.

@@ -1,6 +1,6 @@
 #include "catalogue/NameHash.h"
 
-#include "app/CodePage.h"
+#include "base/CodePage.h"
 
 quint32 NameHash(QStringView name)
 {

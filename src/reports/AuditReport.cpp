@@ -1,7 +1,7 @@
 #include "reports/AuditReport.h"
 
-#include "app/ListTable.h"
-#include "app/Prompter.h"
+#include "base/ListTable.h"
+#include "base/Prompter.h"
 #include "audit/AuditTypes.h"
 #include "catalogue/Catalogue.h"
 

@@ -1,6 +1,6 @@
 #include "reports/FileDump.h"
 
-#include "app/CodePage.h"
+#include "base/CodePage.h"
 
 QString FileDump::hexHeader()
 {

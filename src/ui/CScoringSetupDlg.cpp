@@ -1,9 +1,9 @@
 #include "ui/CScoringSetupDlg.h"
 
-#include "app/SilentPrompter.h"
-#include "catalogue/DatFields.h"
+#include "base/SilentPrompter.h"
+#include "base/ScanfNumber.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "audit/IgnoreList.h"
 #include "ui/CDatabaseEntryDlg.h"
 
@@ -180,7 +180,7 @@ void CScoringSetupDlg::accept()
         {
             // No number: the value stays.
             quint32 size = 0;
-            if (DatFields::parseDecimal(m_sizeField->text(), size))
+            if (ScanfNumber::parseDecimal(m_sizeField->text(), size))
                 m_ignoreList.minFileSize = qint32(size);
         }
 

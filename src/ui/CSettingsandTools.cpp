@@ -1,14 +1,14 @@
 #include "ui/CSettingsandTools.h"
 
 #include "app/CTarvolendApp.h"
-#include "app/Settings.h"
-#include "app/Workspace.h"
-#include "catalogue/DatFields.h"
+#include "base/Settings.h"
+#include "base/Workspace.h"
+#include "base/ScanfNumber.h"
 #include "catalogue/DatReader.h"
 #include "catalogue/DatWriter.h"
 #include "ui/CDATFileInfoDlg.h"
 #include "ui/CScoringSetupDlg.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "ui/ReportCommands.h"
 
 #include <QCheckBox>
@@ -217,7 +217,7 @@ void CSettingsandTools::accept()
     m_app.settings.autoLoadDAT = m_reload->isChecked();
     // Text that does not start with a number leaves the score as it was.
     quint32 score = 0;
-    if (DatFields::parseDecimal(m_minScore->text(), score))
+    if (ScanfNumber::parseDecimal(m_minScore->text(), score))
         m_app.settings.autoRenameMinScore = qint32(score);
     m_autoAddResult = m_autoAdd->isChecked();
     QDialog::accept();

@@ -1,6 +1,6 @@
 #include "ui/CSortListCtrl.h"
 
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

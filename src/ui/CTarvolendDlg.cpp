@@ -1,7 +1,7 @@
 #include "ui/CTarvolendDlg.h"
 
 #include "app/CTarvolendApp.h"
-#include "app/Progress.h"
+#include "base/Progress.h"
 #include "audit/AuditTypes.h"
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreListCommands.h"
@@ -11,7 +11,7 @@
 #include "ui/CSortListCtrl.h"
 #include "ui/FileViewers.h"
 #include "ui/LayoutRecords.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

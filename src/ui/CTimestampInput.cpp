@@ -1,6 +1,6 @@
 #include "ui/CTimestampInput.h"
 
-#include "app/DosTime.h"
+#include "base/DosTime.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/FileViewers.h"
 
-#include "app/ListTable.h"
-#include "app/Progress.h"
-#include "app/Prompter.h"
+#include "base/ListTable.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
 #include "archive/ZipReader.h"
 #include "reports/FileDump.h"
 #include "ui/CPopupViewerDlg.h"

@@ -1,6 +1,6 @@
 #include "ui/LayoutRecords.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "ui/CSortListCtrl.h"
 
 #include <QtEndian>

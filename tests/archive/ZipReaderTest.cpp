@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using ReadFn = bool (*)(ZipListing &, const QString &, bool, bool, const IgnoreList *);
+using ReadFn = bool (*)(ZipListing &, const QString &, bool, bool, const IgnorePredicate &);
 
 struct Reader
 {
@@ -49,7 +49,7 @@ class BothReaders : public ::testing::TestWithParam<Reader>
 protected:
     bool read(const ZipBuilder &zip, bool strip = false, bool hash = false, const IgnoreList *ignore = nullptr)
     {
-        return GetParam().read(listing, write(dir, zip), strip, hash, ignore);
+        return GetParam().read(listing, write(dir, zip), strip, hash, ignore ? ignore->predicate() : IgnorePredicate());
     }
 
     QTemporaryDir dir;

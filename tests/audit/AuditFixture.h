@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 #include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"

@@ -1,4 +1,4 @@
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 #include "audit/IgnoreList.h"
 #include "audit/IgnoreListCommands.h"
 #include "common/ScriptedPrompter.h"

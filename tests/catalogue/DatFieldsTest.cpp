@@ -1,4 +1,5 @@
 #include "catalogue/DatFields.h"
+#include "base/ScanfNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ class DatSize : public ::testing::TestWithParam<DecimalCase>
 TEST_P(DatSize, ReadsLikeScanfDecimal)
 {
     quint32 value = 12345;
-    const bool ok = DatFields::parseDecimal(QStringView(GetParam().text), value);
+    const bool ok = ScanfNumber::parseDecimal(QStringView(GetParam().text), value);
     ASSERT_EQ(ok, GetParam().expected.has_value());
     if (ok) {
         EXPECT_EQ(value, *GetParam().expected);

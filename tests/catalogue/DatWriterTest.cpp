@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "archive/ZipListing.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatWriter.h"

@@ -4,8 +4,8 @@
 // byte-level block walk cuts exactly where a search in the whole decoded text
 // does, and the loaded catalogue is consistent with itself.
 
-#include "app/SilentPrompter.h"
-#include "app/Prompter.h"
+#include "base/SilentPrompter.h"
+#include "base/Prompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatReader.h"

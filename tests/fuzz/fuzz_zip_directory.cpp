@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IgnoreList ignore;
     ignore.minFileSize = 2;
     ZipListing listing;
-    if (LoadZipListingFromDevice(listing, buffer, QStringLiteral("fuzz.zip"), true, true, &ignore)) {
+    if (LoadZipListingFromDevice(listing, buffer, QStringLiteral("fuzz.zip"), true, true, ignore.predicate())) {
         if (listing.fileCount < 0 || qint64(listing.entries.size()) > listing.fileCount)
             __builtin_trap();
     }

@@ -1,6 +1,6 @@
 #include "reports/AuditReport.h"
 
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 #include "audit/AuditTypes.h"
 #include "catalogue/Catalogue.h"
 #include "common/ScriptedPrompter.h"

@@ -1,5 +1,5 @@
 #include "app/CTarvolendApp.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "audit/AuditTypes.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"

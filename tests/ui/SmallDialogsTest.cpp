@@ -1,4 +1,4 @@
-#include "app/DosTime.h"
+#include "base/DosTime.h"
 #include "catalogue/Catalogue.h"
 #include "common/TestUtil.h"
 #include "ui/UiTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 #include "ui/UiTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/CodePage.h"
+#include "base/CodePage.h"
 
 namespace {
 // 0x80..0x9F of Windows-1252; 0 marks the five undefined bytes, which decode

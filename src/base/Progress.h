@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 // One progress window for the life of one operation. In quiet mode nothing is
 // created and no text is set; the window closes when the operation's scope ends,

@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/CRegistry.h"
-#include "catalogue/DatFields.h"
+#include "base/CRegistry.h"
+#include "base/ScanfNumber.h"
 
 #include <QDir>
 #include <QSettings>
@@ -15,7 +15,7 @@ const QString kLayoutGroup = QStringLiteral("Tarvolend");
 qint32 readDecimal(const QString &text, qint32 fallback)
 {
     quint32 value = 0;
-    return DatFields::parseDecimal(text, value) ? qint32(value) : fallback;
+    return ScanfNumber::parseDecimal(text, value) ? qint32(value) : fallback;
 }
 
 QString textOr(CRegistry &reg, const QString &key, const QString &fallback)

@@ -1,4 +1,4 @@
-#include "app/CRegistry.h"
+#include "base/CRegistry.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/ConsolePrompter.h"
+#include "base/ConsolePrompter.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/LocalZone.h"
+#include "base/LocalZone.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,5 +1,5 @@
-#include "app/CRegistry.h"
-#include "app/Settings.h"
+#include "base/CRegistry.h"
+#include "base/Settings.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 

@@ -1,4 +1,4 @@
-#include "app/DosTime.h"
+#include "base/DosTime.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "app/ListTable.h"
+#include "base/ListTable.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 // Shows nothing and answers No: for work whose messages nobody should see
 // (fuzzing, benchmarks, refilling a list that is about to be reloaded).

@@ -1,4 +1,4 @@
-#include "app/Workspace.h"
+#include "base/Workspace.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 

@@ -1,6 +1,6 @@
-#include "app/Workspace.h"
+#include "base/Workspace.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QDir>
 #include <QFile>

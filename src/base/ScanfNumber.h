@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringView>
+#include <QtGlobal>
+
+// Numbers read the way the C library's scanf reads them, because the files
+// and settings they come from were written and read that way.
+namespace ScanfNumber {
+
+// Index of the first character at or after i that is not C-locale white space.
+qsizetype skipSpace(QStringView text, qsizetype i);
+
+// One "%Nd" conversion at i: white space is skipped, then at most width
+// characters (sign included) are read. False on a matching failure.
+bool scanInt(QStringView text, qsizetype &i, qsizetype width, int &out);
+
+// "%x": leading white space, optional sign, optional 0x, hexadecimal digits up
+// to the first other character. No digits gives 0; the value wraps modulo 2^32.
+quint32 parseHex(QStringView text);
+
+// "%d": leading white space, optional sign, decimal digits. False when there
+// is no digit; otherwise the int's bits as unsigned (wrapping modulo 2^32).
+bool parseDecimal(QStringView text, quint32 &value);
+
+} // namespace ScanfNumber
