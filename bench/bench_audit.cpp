@@ -17,9 +17,12 @@
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "base/ListTable.h"
-#include "audit/AuditCommand.h"
+#include "core/AuditCommand.h"
+#include "core/CurationSession.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
+#include "base/RunFlags.h"
+#include "base/Settings.h"
 #include "audit/IgnoreList.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
@@ -237,7 +240,9 @@ int main(int argc, char **argv)
                 QStringList args{QStringLiteral("-audit"), dat, folder + QStringLiteral("/zips")};
                 if (files)
                     args << QStringLiteral("-files");
-                return (long long)runAudit(args, folder, prompter, out, true);
+                CurationSession session(folder, prompter);
+                session.flags.quietMode = true;
+                return (long long)runAudit(session, args, out);
             });
         };
         const Run datLoad = best(repeats, [&] {
@@ -253,7 +258,9 @@ int main(int argc, char **argv)
             ZipListing listing;
             IgnoreList ignore;
             ListTable zipList(zipListHeading()), fileList(fileListHeading());
-            CollectionScan scan(catalogue, listing, ignore, prompter, zipList, fileList);
+            AppSettings settings;
+            RunFlags flags;
+            CollectionScan scan(catalogue, listing, ignore, settings, flags, prompter, zipList, fileList);
             scan.zipFolder = folder + QStringLiteral("/zips/");
             scan.listZips();
             return (long long)scan.zipCount;

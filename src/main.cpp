@@ -2,13 +2,17 @@
 #include "app/CommandLine.h"
 #include "base/ConsolePrompter.h"
 #include "base/LocalZone.h"
+
+#ifdef TARVOLEND_GUI
 #include "ui/CTarvolendDlg.h"
 #include "ui/QtPrompter.h"
 
 #include <QApplication>
+#endif
+
 #include <QCoreApplication>
 
-#include <memory>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -22,21 +26,26 @@ int main(int argc, char *argv[])
     if (commandLine.mode != CommandLine::Mode::MainWindow) {
         QCoreApplication qapp(argc, argv);
         ConsolePrompter prompter;
-        CTarvolendApp app(QCoreApplication::applicationDirPath());
+        CTarvolendApp app(QCoreApplication::applicationDirPath(), prompter);
         app.applyCommandLine(commandLine);
-        app.prepare(prompter);
-        return runBatchMode(app, commandLine, prompter, stdout);
+        app.session.prepare();
+        return runBatchMode(app, commandLine, stdout);
     }
 
+#ifdef TARVOLEND_GUI
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvolend"));
     QApplication::setDesktopFileName(QStringLiteral("tarvolend"));
     QtPrompter prompter;
-    CTarvolendApp app(QCoreApplication::applicationDirPath());
+    CTarvolendApp app(QCoreApplication::applicationDirPath(), prompter);
     app.applyCommandLine(commandLine);
-    app.prepare(prompter);
-    CTarvolendDlg window(app, prompter);
+    app.session.prepare();
+    CTarvolendDlg window(app.session, prompter);
     prompter.setParent(&window);
     window.exec();
     return 0;
+#else
+    std::fputs("This build has no desktop window; the batch modes are listed by -help.\n", stderr);
+    return 2;
+#endif
 }

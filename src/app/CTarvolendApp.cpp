@@ -1,34 +1,25 @@
 #include "app/CTarvolendApp.h"
 
 #include "base/Prompter.h"
-#include "base/Workspace.h"
-#include "audit/AuditCommand.h"
+#include "core/AuditCommand.h"
 #include "catalogue/BatchDatBuilder.h"
 #include "naming/CheckNameCommand.h"
 
 #include <QTextStream>
 
-CTarvolendApp::CTarvolendApp(const QString &programFolder)
-    : programFolder(programFolder), ignoreList(programFolder + QStringLiteral("/TLignore.ini"))
-{
-}
+CTarvolendApp::CTarvolendApp(const QString &programFolder, Prompter &prompter) : session(programFolder, prompter) {}
 
 void CTarvolendApp::applyCommandLine(const CommandLine &commandLine)
 {
-    quietMode = commandLine.quietMode;
-    commitMode = commandLine.commitMode;
-    autoAdd = commandLine.autoAdd;
+    session.flags.quietMode = commandLine.quietMode;
+    session.flags.commitMode = commandLine.commitMode;
+    session.flags.autoAdd = commandLine.autoAdd;
 }
 
-void CTarvolendApp::prepare(Prompter &prompter)
+int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *out)
 {
-    settings = loadSettings();
-    settings.workingFolder = prepareWorkspace(settings.workingFolder, prompter);
-    catalogue.datPath = settings.datFolders;
-}
-
-int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &prompter, std::FILE *out)
-{
+    CurationSession &session = app.session;
+    Prompter &prompter = session.prompter();
     switch (commandLine.mode) {
     case CommandLine::Mode::Help: {
         const QByteArray text = helpText();
@@ -37,13 +28,14 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &p
         return 0;
     }
     case CommandLine::Mode::MakeDat:
-        return runMakeDat(commandLine.fileArgument, app.programFolder, prompter, app.quietMode);
+        return runMakeDat(commandLine.fileArgument, session.programFolder, prompter, session.flags.quietMode);
     case CommandLine::Mode::MakeDats:
-        return runMakeDats(commandLine.fileArgument, app.programFolder, app.settings, prompter, app.quietMode);
+        return runMakeDats(commandLine.fileArgument, session.programFolder, session.settings, prompter,
+                           session.flags.quietMode);
     case CommandLine::Mode::Audit: {
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = runAudit(commandLine.arguments, app.programFolder, prompter, stream, app.quietMode);
+        const int status = runAudit(session, commandLine.arguments, stream);
         stream.flush();
         return status;
     }

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "base/Settings.h"
-#include "archive/ZipListing.h"
-#include "audit/IgnoreList.h"
-#include "catalogue/Catalogue.h"
+#include "core/CurationSession.h"
 
 #include <QString>
 
@@ -12,32 +9,18 @@
 
 class Prompter;
 
-// The state that lives for the whole run: the catalogue, the one ZIP
-// listing, the ignore list, the settings and the start-up flags.
+// The application object: the run's session, set up from the command line.
+// Start-up makes one, and either a batch mode or the main window drives it.
 class CTarvolendApp
 {
 public:
-    explicit CTarvolendApp(const QString &programFolder);
+    CTarvolendApp(const QString &programFolder, Prompter &prompter);
 
     // Sets the flags the command line gives for the rest of the run.
     void applyCommandLine(const CommandLine &commandLine);
-    // Reads the settings and empties the workspace; every mode runs this at
-    // start-up, and the main window once more when it opens.
-    void prepare(Prompter &prompter);
 
-    const QString &workingFolder() const { return settings.workingFolder; }
-
-    QString programFolder;
-    bool quietMode = false;
-    bool recurseFlag = false;
-    bool commitMode = false;
-    bool autoAdd = false;
-
-    AppSettings settings;
-    Catalogue catalogue;
-    ZipListing zipListing;
-    IgnoreList ignoreList;
+    CurationSession session;
 };
 
 // Runs a headless mode and returns the process's exit status.
-int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, Prompter &prompter, std::FILE *out);
+int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *out);

@@ -49,6 +49,13 @@ constexpr int date = 4;
 constexpr int crc = 5;
 }
 
+// Columns of the game list (the DAT view).
+namespace GameColumn {
+constexpr int colour = 0;
+constexpr int name = 1;
+constexpr int count = 2;
+}
+
 inline QString zipListHeading()
 {
     return QStringLiteral("Color,0; Filename,150; New Filename,200; Score,40; ==,30; xx,30; ??,30;");
@@ -56,11 +63,12 @@ inline QString zipListHeading()
 
 inline QString fileListHeading() { return QStringLiteral("Color,0; name,80; type,40; size,70; date,70; crc,70"); }
 
+inline QString gameListHeading() { return QStringLiteral("Color,0; name,150; count,40"); }
+
 // Row texts the scan writes into New Filename.
 inline QString perfectText() { return QStringLiteral("perfect!"); }
 inline QString noGoodMatchesText() { return QStringLiteral("no good matches"); }
 inline QString badZipText() { return QStringLiteral("-- bad zip file --"); }
-inline QString blackColour() { return QStringLiteral("0x000000"); }
 
 // The text after the last '/' when there is one, else after the last
 // backslash, else the whole text: works for file-system paths and for the

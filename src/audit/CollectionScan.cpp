@@ -3,6 +3,8 @@
 #include "base/ListTable.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
+#include "base/ColourCell.h"
+#include "base/RunFlags.h"
 #include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/ZipListing.h"
@@ -25,40 +27,14 @@ bool endsWithSeparator(const QString &path)
     return path.endsWith(u'/') || path.endsWith(QDir::separator());
 }
 
-// Leading hexadecimal digits as "%x" reads them; false when there are none.
-bool parseHexPrefix(const QString &text, quint32 &value)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X'))
-        i += 2;
-    quint64 v = 0;
-    bool any = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0)
-            break;
-        any = true;
-        v = std::min<quint64>((v << 4) | quint64(digit), 0xFFFFFFFFull);
-    }
-    value = quint32(v);
-    return any;
-}
-
 } // namespace
 
-CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore, Prompter &prompter,
+CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore,
+                               const AppSettings &settings, const RunFlags &flags, Prompter &prompter,
                                ListTable &zipList, ListTable &fileList)
-    : m_catalogue(catalogue), m_listing(listing), m_ignore(ignore), m_prompter(prompter), m_zipList(zipList),
-      m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
+    : m_catalogue(catalogue), m_listing(listing), m_ignore(ignore), m_settings(settings), m_flags(flags),
+      m_prompter(prompter),
+      m_zipList(zipList), m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
 {
 }
 
@@ -101,7 +77,7 @@ void CollectionScan::listZips()
     // occurs) keeps a sub-folder that repeats the folder's name intact.
     const qsizetype cut = walker.root().size() + 1;
     for (const auto &entry : walker.files()) {
-        m_zipList.appendRow({blackColour(), entry.path.mid(cut), QString(), QString(), QString(), QString(),
+        m_zipList.appendRow({CellColours::plain.toString(), entry.path.mid(cut), QString(), QString(), QString(), QString(),
                              QString()});
         ++zipCount;
     }
@@ -109,7 +85,7 @@ void CollectionScan::listZips()
 
 void CollectionScan::scanSelectedZips()
 {
-    Progress progress(m_prompter, quietMode, QStringLiteral("Scanning files, hang on..."));
+    Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
     // The STOP button has no effect on a scan: it runs to the end.
     for (int row : m_zipList.selectedRows())
         scanZipRow(row, progress);
@@ -141,7 +117,7 @@ void CollectionScan::scanZipRow(int row, Progress &progress)
 
     // Low scorers join the catalogue before the row is classified: always the
     // row being scanned, whichever command started the scan.
-    if (autoAddUnknown && score < autoRenameMinScore) {
+    if (autoAddUnknown && score < m_settings.autoRenameMinScore) {
         showZipFiles(row);
         appendGameFromListing();
     }
@@ -151,7 +127,7 @@ void CollectionScan::scanZipRow(int row, Progress &progress)
     const RowClass rowClass =
         classifyRow(relative, m.rowScore, counts, m.bestGameId, m.bestGameName, game ? game->statusBits : 0);
     m_zipList.setCell(row, ZipColumn::newFilename, rowClass.newFilename);
-    m_zipList.setCell(row, ZipColumn::colourCell, rowClass.colourCell);
+    m_zipList.setCell(row, ZipColumn::colourCell, rowClass.colourCell.format());
 }
 
 bool CollectionScan::appendGameFromListing()
@@ -163,25 +139,11 @@ bool CollectionScan::appendGameFromListing()
             return false;
         }
     }
-    const auto id = qint32(m_catalogue.gameCount);
-    {
-        // A DAT load that stopped at a faulty entry can leave files behind
-        // at this id; they are not part of the new game.
-        GameRecord &fresh = m_catalogue.game(id);
-        fresh = GameRecord();
-        fresh.name = currentZipName;
-    }
-    qint32 index = 0;
-    for (const auto &[name, entry] : m_listing.entries) {
-        m_catalogue.insertCatalogueFile(entry.name, entry.size, QString::asprintf("%08x", entry.crc),
-                                        entry.dosDateTime, index);
-        ++index;
-    }
-    GameRecord &game = m_catalogue.game(id);
-    game.fileCount = qint32(m_listing.entries.size());
-    game.statusBits = 0;
-    game.totalSize = m_listing.totalSize;
-    ++m_catalogue.gameCount;
+    std::vector<FileRecord> files;
+    files.reserve(m_listing.entries.size());
+    for (const auto &[name, entry] : m_listing.entries)
+        files.push_back(entry);
+    m_catalogue.addGame(currentZipName, files, 0);
     return true;
 }
 
@@ -201,12 +163,10 @@ void CollectionScan::showZipFiles(int row)
     gameName = lastPathComponent(gameName);
 
     qint32 gameId = -1;
-    const QString colourCell = m_zipList.cell(row, ZipColumn::colourCell);
-    const qsizetype bar = colourCell.indexOf(u'|');
-    quint32 id = 0;
+    const std::optional<quint32> id = ColourCell::parse(m_zipList.cell(row, ZipColumn::colourCell)).gameId();
     // An id outside the catalogue (a DAT reloaded since the scan) shows no verdicts.
-    if (!gameName.isEmpty() && bar >= 0 && parseHexPrefix(colourCell.mid(bar + 1), id) && id < m_catalogue.gameCount)
-        gameId = qint32(id);
+    if (!gameName.isEmpty() && id && *id < m_catalogue.gameCount)
+        gameId = qint32(*id);
 
     m_fileList.clear();
     if (!LoadZipListing(m_listing, zipFolder + filename, true, true, m_ignore.predicate()))
@@ -214,7 +174,7 @@ void CollectionScan::showZipFiles(int row)
     fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
 
     if (!m_listing.commonFolder.isEmpty()) {
-        m_fileList.appendRow({QStringLiteral("0x042691"), QStringLiteral("Warning, all files inside folder"),
+        m_fileList.appendRow({CellColours::folderWarning.toString(), QStringLiteral("Warning, all files inside folder"),
                               m_listing.commonFolder, QString(), QString(), QString()});
         folderWarning = true;
     }
@@ -245,7 +205,7 @@ void CollectionScan::showFileVerdict()
         return;
     const int row = selected.front();
     // Read before a switch refills the list.
-    const QString rowColour = m_fileList.cell(row, FileColumn::colour);
+    const ColourCell rowColour = ColourCell::parse(m_fileList.cell(row, FileColumn::colour));
 
     QString entryName = m_fileList.cell(row, FileColumn::name);
     const QString type = m_fileList.cell(row, FileColumn::type).trimmed();
@@ -278,10 +238,8 @@ void CollectionScan::showFileVerdict()
         if (m_prompter.question(t)) {
             const int zipRow = m_zipList.firstSelectedRow();
             if (zipRow >= 0) {
-                const QString colourCell = m_zipList.cell(zipRow, ZipColumn::colourCell);
-                const QString colour = colourCell.left(colourCell.indexOf(u'|'));
-                m_zipList.setCell(zipRow, ZipColumn::colourCell,
-                                  colour + u'|' + QString::number(quint32(other), 16));
+                const ColourCell cell = ColourCell::parse(m_zipList.cell(zipRow, ZipColumn::colourCell));
+                m_zipList.setCell(zipRow, ZipColumn::colourCell, cell.withGame(quint32(other)).format());
                 m_zipList.setCell(zipRow, ZipColumn::newFilename, otherName);
                 showZipFiles();
             }
@@ -298,7 +256,7 @@ void CollectionScan::showFileVerdict()
                  + QStringLiteral(" other zips, such as\r") + (first ? first->name : QString());
         }
     }
-    if (rowColour == QStringLiteral("0x0000ff"))
+    if (rowColour.is(CellColours::missingFile))
         t = QStringLiteral("This file is missing from the zip file.\rNo other dat entries for that file found.");
     if (!t.isEmpty())
         m_prompter.information(t);

@@ -9,6 +9,8 @@ class Catalogue;
 class IgnoreList;
 class ListTable;
 class Progress;
+struct AppSettings;
+struct RunFlags;
 class Prompter;
 struct ZipListing;
 
@@ -28,8 +30,9 @@ public:
         bool missing = false;
     };
 
-    CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore, Prompter &prompter,
-                   ListTable &zipList, ListTable &fileList);
+    // The rename threshold and quiet mode are read from settings and flags as they are used.
+    CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore, const AppSettings &settings,
+                   const RunFlags &flags, Prompter &prompter, ListTable &zipList, ListTable &fileList);
 
     // "Browse": asks for the folder, lists it (and scans it all with autoScan),
     // stores it as "zipFolders" and sets the folder label.
@@ -60,11 +63,9 @@ public:
     const EntryMatcher &matcher() const { return m_matcher; }
 
     // Options the window's boxes set.
-    bool quietMode = false;
     bool recursive = false;        // "Recursive"
     bool autoScan = false;         // "Auto scan zips against .dat file"
     bool autoAddUnknown = false;   // "Auto-add unknown files to database"
-    qint32 autoRenameMinScore = 0;
     HideBoxes hide;
 
     // Scan state.
@@ -79,6 +80,8 @@ private:
     Catalogue &m_catalogue;
     ZipListing &m_listing;
     IgnoreList &m_ignore;
+    const AppSettings &m_settings;
+    const RunFlags &m_flags;
     Prompter &m_prompter;
     ListTable &m_zipList;
     ListTable &m_fileList;

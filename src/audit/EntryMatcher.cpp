@@ -31,7 +31,6 @@ qint32 truncatePercent(float value)
     return qint32(value);
 }
 
-QString hexText(quint32 value) { return QString::number(value, 16); }
 
 } // namespace
 
@@ -168,34 +167,32 @@ RowClass classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts
     RowClass result;
     if (rowScore <= 10 && counts.matchCount <= 10) {
         result.newFilename = noGoodMatchesText();
-        result.colourCell = blackColour();
+        result.colourCell = ColourCell(CellColours::plain);
         return result;
     }
     result.newFilename = lastPathComponent(bestGameName);
-    QString colour = blackColour();
+    ColourCell colour(CellColours::plain);
     const qint32 missing = counts.missingCount;
     const qint32 extra = counts.extraCount;
     if (missing > 0 && extra == 0) {
-        colour = QStringLiteral("0x0000ff");
+        colour = ColourCell(CellColours::missingFiles);
     } else if (missing > 0 && extra > 0) {
-        colour = QStringLiteral("0xA0522D");
+        colour = ColourCell(CellColours::missingAndExtra);
     } else if (missing == 0 && extra > 0) {
-        colour = QStringLiteral("0xff00ff");
+        colour = ColourCell(CellColours::extraFiles);
     } else if (missing == 0 && extra == 0 && rowScore == 100) {
         if (lastPathComponent(filename) == result.newFilename && !counts.ignoreDiscounted) {
             result.newFilename = perfectText();
-            colour = QStringLiteral("0x009900");
+            colour = ColourCell(CellColours::perfect);
         } else {
-            colour = QStringLiteral("0x006699");
+            colour = ColourCell(CellColours::renameNeeded);
         }
     }
-    if (gameStatus & kMarkerStatusBit) {
-        // Games carrying the marker date get a blue tint on top of their class colour.
-        const quint32 value = colour.mid(2).toUInt(nullptr, 16) | 0x770000u;
-        colour = QStringLiteral("0x") + hexText(value);
-    }
-    if (colour != blackColour())
-        colour += u'|' + hexText(quint32(bestGameId));
+    // Games carrying the marker date get a blue tint on top of their class colour.
+    if (gameStatus & kMarkerStatusBit)
+        colour = colour.tinted(CellColours::markerTint);
+    if (!colour.is(CellColours::plain))
+        colour = colour.withGame(quint32(bestGameId));
     result.colourCell = colour;
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ColourCell.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -35,7 +37,7 @@ struct ScoreCounts
 struct RowClass
 {
     QString newFilename;
-    QString colourCell;
+    ColourCell colourCell;
 };
 
 // Decides which catalogue game a ZIP is, by content, and how well it fits.

@@ -114,29 +114,30 @@ void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId
     }
 }
 
-QString fileColour(quint32 flags)
+CellColour fileColour(quint32 flags)
 {
+    namespace C = CellColours;
     if ((flags & missingFile) && (flags & inOtherGame))
-        return QStringLiteral("6600CC");
+        return C::missingFoundElsewhere;
     if (flags & missingFile)
-        return QStringLiteral("0x0000ff");
+        return C::missingFile;
     if (flags & inOtherGame)
-        return QStringLiteral("0xff00ff");
+        return C::inOtherGame;
     if ((flags & extraFile) && (flags & kIgnoredFlag))
-        return QStringLiteral("0x999999");
+        return C::ignoredExtra;
 
-    // By CRC 1, size 2, name 4, time 8; the second column when only the case
+    // By CRC 1, size 2, name 4, time 8; the second table when only the case
     // of the name differs.
-    static const char *const plain[16] = {
-        "0x000000", "0x0040c0", "0x006699", "0x00c0c0", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
-        "0x000000", "a070f0",   "0xA0522D", "0x0040c0", "0x006699", "a070f0",   "0xA0522D", "0x009900",
+    static constexpr CellColour plain[16] = {
+        C::plain, C::orange, C::ochre, C::olive, C::ochre, C::pink, C::blue,   C::olive,
+        C::plain, C::pink,   C::blue,  C::orange, C::ochre, C::pink, C::blue, C::exact,
     };
-    static const char *const caseOnly[16] = {
-        "0x000000", "0x0040c0", "0x006699", "0x009999", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
-        "0x000000", "0x0040c0", "0xA0522D", "0x0040c0", "0x006699", "a070f0",   "0xA0522D", "0x00c0c0",
+    static constexpr CellColour caseOnly[16] = {
+        C::plain, C::orange, C::ochre, C::darkOlive, C::ochre, C::pink, C::blue, C::olive,
+        C::plain, C::orange, C::blue,  C::orange,    C::ochre, C::pink, C::blue, C::olive,
     };
     const quint32 low = flags & lowBits;
-    return QString::fromLatin1((flags & caseOnlyName) ? caseOnly[low] : plain[low]);
+    return (flags & caseOnlyName) ? caseOnly[low] : plain[low];
 }
 
 QString formatDosDateTime(quint32 dosDateTime)
@@ -150,7 +151,7 @@ QString formatDosDateTime(quint32 dosDateTime)
 QStringList fileRowCells(const FileRecord &entry)
 {
     const NameExt parts = SplitNameExt(entry.name);
-    return {fileColour(entry.flags),
+    return {fileColour(entry.flags).toString(),
             parts.base,
             parts.ext,
             QString::number(entry.size),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ColourCell.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -14,7 +16,7 @@ struct ZipListing;
 void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId);
 
 // The file list's colour text for a verdict word.
-QString fileColour(quint32 flags);
+CellColour fileColour(quint32 flags);
 
 // "%d/%02d/%02d %02d:%02d:%02d" of a DOS date << 16 | time value.
 QString formatDosDateTime(quint32 dosDateTime);

@@ -35,6 +35,35 @@ qint64 leadingNumber(const QString &text)
 
 ListTable::ListTable(const QString &heading) : m_columns(parseHeading(heading)) {}
 
+int ListTable::subscribe(Listener listener)
+{
+    const int id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void ListTable::unsubscribe(int id)
+{
+    std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void ListTable::changed(int changes)
+{
+    m_pending |= changes;
+    if (m_holdDepth == 0)
+        flush();
+}
+
+void ListTable::flush()
+{
+    const int changes = m_pending;
+    m_pending = 0;
+    if (changes == 0)
+        return;
+    for (const auto &[id, listener] : m_listeners)
+        listener(changes);
+}
+
 std::vector<ListTable::Column> ListTable::parseHeading(const QString &heading)
 {
     std::vector<Column> columns;
@@ -73,7 +102,10 @@ void ListTable::setCell(int row, int column, const QString &text)
             return;
         cells.resize(column + 1);
     }
+    if (cells[column] == text)
+        return;
     cells[column] = text;
+    changed(Cells);
 }
 
 int ListTable::appendRow(const QStringList &cells)
@@ -83,41 +115,64 @@ int ListTable::appendRow(const QStringList &cells)
     if (!m_columns.empty())
         row.cells.resize(columnCount());
     m_rows.push_back(std::move(row));
+    changed(Rows);
     return rowCount() - 1;
 }
 
 void ListTable::removeRow(int row)
 {
-    if (row >= 0 && row < rowCount())
+    if (row >= 0 && row < rowCount()) {
         m_rows.erase(m_rows.begin() + row);
+        changed(Rows);
+    }
 }
 
-void ListTable::clear() { m_rows.clear(); }
+void ListTable::clear()
+{
+    if (m_rows.empty())
+        return;
+    m_rows.clear();
+    changed(Rows);
+}
 
 bool ListTable::isSelected(int row) const { return row >= 0 && row < rowCount() && m_rows[size_t(row)].selected; }
 
 void ListTable::select(int row)
 {
-    if (row >= 0 && row < rowCount())
+    if (row >= 0 && row < rowCount() && !m_rows[size_t(row)].selected) {
         m_rows[size_t(row)].selected = true;
+        changed(Selection);
+    }
 }
 
 void ListTable::deselect(int row)
 {
-    if (row >= 0 && row < rowCount())
+    if (row >= 0 && row < rowCount() && m_rows[size_t(row)].selected) {
         m_rows[size_t(row)].selected = false;
+        changed(Selection);
+    }
 }
 
 void ListTable::selectAll()
 {
-    for (Row &row : m_rows)
+    bool any = false;
+    for (Row &row : m_rows) {
+        any = any || !row.selected;
         row.selected = true;
+    }
+    if (any)
+        changed(Selection);
 }
 
 void ListTable::deselectAll()
 {
-    for (Row &row : m_rows)
+    bool any = false;
+    for (Row &row : m_rows) {
+        any = any || row.selected;
         row.selected = false;
+    }
+    if (any)
+        changed(Selection);
 }
 
 std::vector<int> ListTable::selectedRows() const
@@ -157,4 +212,5 @@ void ListTable::sortByColumn(int column, bool ascending)
         // Descending swaps the operands, as the list control does.
         return ascending ? compareCells(a, b) < 0 : compareCells(b, a) < 0;
     });
+    changed(Rows);
 }

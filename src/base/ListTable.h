@@ -3,14 +3,38 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The data behind every list of the program: rows of cell texts plus the
 // selected rows. Commands read and write lists through this table, so they
-// run the same in a test as behind a window; the list view adapts it.
+// run the same in a test as behind a window; the list view adapts it and
+// follows the table's change notices, so no command has to refresh a screen.
 class ListTable
 {
 public:
+    // What changed, as bits: rows added, removed or reordered; cell texts; the selection.
+    enum Change { Rows = 1, Cells = 2, Selection = 4 };
+    using Listener = std::function<void(int changes)>;
+
+    // Holds change notices back while it lives and sends them as one when the
+    // outermost hold ends: a scan of 5,000 rows redraws the list once.
+    class Hold
+    {
+    public:
+        explicit Hold(ListTable &table) : m_table(table) { ++m_table.m_holdDepth; }
+        ~Hold()
+        {
+            if (--m_table.m_holdDepth == 0)
+                m_table.flush();
+        }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        ListTable &m_table;
+    };
+
     struct Column
     {
         QString caption;
@@ -19,6 +43,30 @@ public:
 
     // heading: "caption,width; caption,width; ..." (a trailing ";" is allowed).
     explicit ListTable(const QString &heading = QString());
+    // Listeners belong to one table: a copy would notify views of another.
+    ListTable(const ListTable &) = delete;
+    ListTable &operator=(const ListTable &) = delete;
+
+    // Returns an id for unsubscribe; the listener must not subscribe or
+    // unsubscribe from inside a notice.
+    int subscribe(Listener listener);
+    void unsubscribe(int id);
+
+    // A listener for as long as this object lives; the table must outlive it.
+    class Subscription
+    {
+    public:
+        Subscription(ListTable &table, Listener listener) : m_table(table), m_id(table.subscribe(std::move(listener)))
+        {
+        }
+        ~Subscription() { m_table.unsubscribe(m_id); }
+        Subscription(const Subscription &) = delete;
+        Subscription &operator=(const Subscription &) = delete;
+
+    private:
+        ListTable &m_table;
+        int m_id;
+    };
 
     // Parses a heading text into its columns; captions are trimmed.
     static std::vector<Column> parseHeading(const QString &heading);
@@ -57,6 +105,9 @@ public:
     void sortByColumn(int column, bool ascending);
 
 private:
+    void changed(int changes);
+    void flush();
+
     struct Row
     {
         QStringList cells;
@@ -65,4 +116,8 @@ private:
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_nextListenerId = 1;
+    int m_holdDepth = 0;
+    int m_pending = 0;
 };

@@ -1,6 +1,5 @@
 #include "catalogue/Catalogue.h"
 
-#include "base/ScanfNumber.h"
 #include "catalogue/NameHash.h"
 
 void Catalogue::purgeCatalogue()
@@ -12,10 +11,29 @@ void Catalogue::purgeCatalogue()
     fileCount = 0;
 }
 
-bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, QStringView crcText, quint32 dosDateTime,
-                                    qint32 fileIndex)
+qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits)
 {
-    return insertCatalogueFile(name, size, ScanfNumber::parseHex(crcText), dosDateTime, fileIndex);
+    const auto id = qint32(gameCount);
+    {
+        // A DAT load that stopped at a faulty entry can leave a record behind
+        // at this id; it is not part of the new game.
+        GameRecord &fresh = game(id);
+        fresh = GameRecord();
+        fresh.name = name;
+        fresh.files.reserve(files.size());
+    }
+    quint32 totalSize = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileRecord &file = files[i];
+        insertCatalogueFile(file.name, file.size, file.crc, file.dosDateTime, qint32(i));
+        totalSize += file.size;
+    }
+    GameRecord &added = game(id);
+    added.fileCount = qint32(files.size());
+    added.statusBits = statusBits;
+    added.totalSize = totalSize;
+    ++gameCount;
+    return id;
 }
 
 bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, quint32 crc, quint32 dosDateTime,

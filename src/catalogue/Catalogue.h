@@ -18,12 +18,15 @@ public:
     // was loaded before: games added by the scan must not survive into a load.
     void purgeCatalogue();
 
+    // Adds one game as id gameCount: its name, its files in order (name, size,
+    // CRC and time are taken; verdict fields start empty), the file count and
+    // total size they give, and statusBits. The one way a game is made, by the
+    // DAT reader and the scan's auto-add alike. Returns the new id.
+    qint32 addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits);
+
     // Adds one file to the game being built (id gameCount) at fileIndex (>= 0;
-    // a negative index is only counted and indexed). crcText is parsed as by
-    // "%x"; a text that does not parse gives 0. Always returns true.
-    bool insertCatalogueFile(const QString &name, quint32 size, QStringView crcText, quint32 dosDateTime,
-                             qint32 fileIndex);
-    // The same with the CRC already parsed (the DAT reader's fast path).
+    // a negative index is only counted and indexed). Always returns true.
+    // addGame's step for each file; the content index is tested through it.
     bool insertCatalogueFile(const QString &name, quint32 size, quint32 crc, quint32 dosDateTime, qint32 fileIndex);
 
     // A whole DAT's files are added between these two: the content index is

@@ -106,7 +106,8 @@ void purge(Catalogue &catalogue, Progress &progress)
 }
 
 // Steps shared by both entry points once the input is open.
-void parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize)
+DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device,
+                       qint64 fileSize)
 {
     DatBlocks blocks(device, fileSize);
 
@@ -119,7 +120,7 @@ void parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIOD
     const QStringView trimmedHeader = QStringView(header).trimmed();
     if (!trimmedHeader.contains(u"Tarvolend")) {
         prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
-        return;
+        return {DatReadResult::Status::NoHeader, {}};
     }
     readHeader(trimmedHeader, catalogue.header);
 
@@ -141,6 +142,7 @@ void parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIOD
         // A header with nothing after it holds no game (not one game without a name).
         int lastShown = -1;
         std::vector<FileLine> lines;
+        std::vector<FileRecord> files;
         while (blocks.next()) {
             // Progress by bytes consumed: closer than characters for non-ASCII text.
             const int percent = fileSize > 0 ? int(float(blocks.offset()) / float(fileSize) * 100.0f) : 0;
@@ -168,45 +170,41 @@ void parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIOD
                 break;
             }
 
-            const auto id = qint32(catalogue.gameCount);
-            {
-                GameRecord &game = catalogue.game(id);
-                game.name = name.toString();
-                game.files.reserve(lines.size());
-            }
             bool marker = false;
-            quint32 totalSize = 0;
+            files.resize(lines.size());
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const FileLine &line = lines[i];
                 if (line.dosDateTime == kMarkerDate)
                     marker = true;
-                catalogue.insertCatalogueFile(block.sliced(line.nameStart, line.nameEnd - line.nameStart).toString(),
-                                              line.size, line.crc, line.dosDateTime, qint32(i));
-                totalSize += line.size;
+                FileRecord &file = files[i];
+                file.name = block.sliced(line.nameStart, line.nameEnd - line.nameStart).toString();
+                file.size = line.size;
+                file.crc = line.crc;
+                file.dosDateTime = line.dosDateTime;
             }
-            GameRecord &game = catalogue.game(id);
-            game.fileCount = qint32(lines.size());
-            game.statusBits = marker ? kMarkerStatusBit : 0;
-            game.totalSize = totalSize;
-            ++catalogue.gameCount;
+            catalogue.addGame(name.toString(), files, marker ? kMarkerStatusBit : 0);
         }
     }
-    if (faulty)
+    if (faulty) {
         prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s + faultyName);
+        return {DatReadResult::Status::Corrupt, faultyName};
+    }
+    return {DatReadResult::Status::Loaded, {}};
 }
 } // namespace
 
-void readDatBytes(Catalogue &catalogue, const QByteArray &fileBytes, qint64 fileSize, Prompter &prompter, bool quiet)
+DatReadResult readDatBytes(Catalogue &catalogue, const QByteArray &fileBytes, qint64 fileSize, Prompter &prompter,
+                           bool quiet)
 {
     Progress progress(prompter, quiet, loadingHeading());
     purge(catalogue, progress);
     QBuffer buffer;
     buffer.setData(fileBytes);
     buffer.open(QIODevice::ReadOnly);
-    parseDat(catalogue, prompter, progress, buffer, fileSize);
+    return parseDat(catalogue, prompter, progress, buffer, fileSize);
 }
 
-void readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
+DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
 {
     Progress progress(prompter, quiet, loadingHeading());
     purge(catalogue, progress);
@@ -216,10 +214,10 @@ void readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
     if (!QFileInfo(catalogue.datPath).isFile() || !file.open(QIODevice::ReadOnly)) {
         prompter.warning(u"Failed to open dat file:"_s + catalogue.datPath
                          + u"\r\nGo to settings to browse to your .dat file."_s);
-        return;
+        return {DatReadResult::Status::OpenFailed, {}};
     }
     // The file is read in chunks while it is parsed, never more than the size
     // the file system reported: a device or a growing file cannot make the
     // read run away.
-    parseDat(catalogue, prompter, progress, file, file.size());
+    return parseDat(catalogue, prompter, progress, file, file.size());
 }

@@ -1,15 +1,11 @@
 #include "ui/CSettingsandTools.h"
 
-#include "app/CTarvolendApp.h"
+#include "base/Prompter.h"
+#include "base/ScanfNumber.h"
 #include "base/Settings.h"
 #include "base/Workspace.h"
-#include "base/ScanfNumber.h"
-#include "catalogue/DatReader.h"
-#include "catalogue/DatWriter.h"
-#include "ui/CDATFileInfoDlg.h"
-#include "ui/CScoringSetupDlg.h"
-#include "base/Prompter.h"
-#include "ui/ReportCommands.h"
+#include "core/CurationSession.h"
+#include "ui/CommandActions.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,6 +26,17 @@ QPushButton *button(const QString &caption, QWidget *parent)
     return b;
 }
 
+// A button that runs its action's command and is greyed with it.
+QPushButton *commandButton(CommandActions &actions, CommandId id, QWidget *parent)
+{
+    QAction *action = actions.action(id);
+    auto *b = button(action->text(), parent);
+    b->setEnabled(action->isEnabled());
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+    return b;
+}
+
 QLabel *pathLine(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -41,22 +48,23 @@ QLabel *pathLine(const QString &text, QWidget *parent)
 
 } // namespace
 
-CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, const QString &zipFolder,
-                                     const ListTable &zipList, QWidget *parent)
-    : QDialog(parent), m_app(app), m_prompter(prompter), m_zipFolder(zipFolder), m_zipList(zipList)
+CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_session(session), m_prompter(prompter), m_dialogs(session, prompter, this)
 {
     setWindowTitle(QStringLiteral("Settings and Tools"));
+    m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
+    m_actions->addScope(CommandScope::SettingsAndTools, nullptr);
     // The path line and the chooser work on the base folder while this window is open.
-    m_app.settings.workingFolder = removeWorkspaceSuffix(m_app.settings.workingFolder);
-    AppSettings &s = m_app.settings;
+    m_session.settings.workingFolder = removeWorkspaceSuffix(m_session.settings.workingFolder);
+    AppSettings &s = m_session.settings;
 
     auto *dat = new QGroupBox(QStringLiteral(".DAT file stuff"), this);
-    auto *load = button(QStringLiteral("Load .DAT"), dat);
-    m_datInfo = button(QStringLiteral(".DAT info"), dat);
+    auto *load = commandButton(*m_actions, CommandId::LoadDat, dat);
+    m_datInfo = commandButton(*m_actions, CommandId::ShowDatInfo, dat);
     m_reload = new QCheckBox(QStringLiteral("Re-load on startup"), dat);
     m_reload->setChecked(s.autoLoadDAT);
     m_datPath = pathLine(QString(), dat);
-    auto *make = button(QStringLiteral("Make a .dat file"), dat);
+    auto *make = commandButton(*m_actions, CommandId::MakeDat, dat);
     auto *datRow = new QHBoxLayout;
     datRow->addWidget(load);
     datRow->addWidget(m_datInfo);
@@ -87,7 +95,7 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
     addPath(QStringLiteral("Temporary scratch pad"), QStringLiteral("Set temporary working folder."), s.workingFolder);
 
     auto *ignore = new QGroupBox(QStringLiteral("Ignore files"), this);
-    auto *ignoreConfig = button(QStringLiteral("Ignore files configuration"), ignore);
+    auto *ignoreConfig = commandButton(*m_actions, CommandId::EditIgnoreList, ignore);
     m_minScore = new QLineEdit(QString::asprintf("%d", s.autoRenameMinScore), ignore);
     m_minScore->setMaximumWidth(60);
     m_autoAdd = new QCheckBox(QStringLiteral("Auto-add unknown files to database"), ignore);
@@ -97,7 +105,7 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
     ignoreLayout->addRow(m_autoAdd);
 
     auto *reports = new QGroupBox(QStringLiteral("Reports"), this);
-    m_report = button(QStringLiteral("Generate have/miss report"), reports);
+    m_report = commandButton(*m_actions, CommandId::GenerateReport, reports);
     m_detailed = new QCheckBox(QStringLiteral("Detailed file reporting"), reports);
     m_perfect = new QCheckBox(QStringLiteral("Include list of perfect files"), reports);
     m_detailed->setChecked(s.detailedReport);
@@ -125,19 +133,19 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
     layout->addLayout(lower);
     layout->addLayout(buttons);
 
-    connect(load, &QPushButton::clicked, this, &CSettingsandTools::loadDatCommand);
-    connect(m_datInfo, &QPushButton::clicked, this, &CSettingsandTools::showDatInfo);
-    connect(make, &QPushButton::clicked, this, &CSettingsandTools::makeDat);
-    connect(m_report, &QPushButton::clicked, this, &CSettingsandTools::generateReport);
-    connect(ignoreConfig, &QPushButton::clicked, this, &CSettingsandTools::editIgnoreList);
+    // The loads change what is greyed; "Make a .dat file" may just have asked for the collection folder.
+    connect(m_actions, &CommandActions::ran, this, [this] {
+        updateDatControls();
+        m_collectionLine->setText(m_session.settings.collectionPath);
+    });
     connect(m_detailed, &QCheckBox::toggled, this, [this](bool on) {
-        m_app.settings.detailedReport = on;
+        m_session.settings.detailedReport = on;
         m_perfect->setEnabled(on);
         // Cleared without touching the setting, so ticking detailed again restores it.
         const QSignalBlocker block(m_perfect);
-        m_perfect->setChecked(on && m_app.settings.perfectList);
+        m_perfect->setChecked(on && m_session.settings.perfectList);
     });
-    connect(m_perfect, &QCheckBox::toggled, this, [this](bool on) { m_app.settings.perfectList = on; });
+    connect(m_perfect, &QCheckBox::toggled, this, [this](bool on) { m_session.settings.perfectList = on; });
     connect(ok, &QPushButton::clicked, this, &CSettingsandTools::accept);
     connect(cancel, &QPushButton::clicked, this, &CSettingsandTools::reject);
     updateDatControls();
@@ -146,16 +154,15 @@ CSettingsandTools::CSettingsandTools(CTarvolendApp &app, Prompter &prompter, con
 CSettingsandTools::~CSettingsandTools()
 {
     // Back to the run-time workspace, OK or Cancel alike.
-    m_app.settings.workingFolder = workspacePath(m_app.settings.workingFolder);
-    QDir().mkpath(m_app.settings.workingFolder);
+    m_session.settings.workingFolder = workspacePath(m_session.settings.workingFolder);
+    QDir().mkpath(m_session.settings.workingFolder);
 }
 
 void CSettingsandTools::updateDatControls()
 {
-    const bool loaded = m_app.catalogue.datLoaded;
-    m_datInfo->setEnabled(loaded);
-    m_report->setEnabled(loaded);
-    m_datPath->setText(loaded ? m_app.catalogue.datPath : QStringLiteral("no .dat file loaded"));
+    const bool loaded = m_session.catalogue.datLoaded;
+    m_actions->updateActions();
+    m_datPath->setText(loaded ? m_session.catalogue.datPath : QStringLiteral("no .dat file loaded"));
 }
 
 void CSettingsandTools::chooseFolder(const QString &title, QString &setting, QLabel *line)
@@ -169,56 +176,13 @@ void CSettingsandTools::chooseFolder(const QString &title, QString &setting, QLa
     line->setText(folder);
 }
 
-void CSettingsandTools::loadDatCommand()
-{
-    const QString path = m_prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."),
-                                                   m_app.catalogue.datPath, QStringLiteral("dat files (*.dat)"));
-    if (path.isEmpty())
-        return;
-    m_app.catalogue.datPath = path;
-    m_app.settings.datFolders = path;
-    storeSetting(QStringLiteral("datFolders"), path);
-    readDat(m_app.catalogue, m_prompter, m_app.quietMode);
-    m_datLoaded = true;
-    updateDatControls();
-}
-
-void CSettingsandTools::makeDat()
-{
-    const auto ask = [this](MakeDatChoices &choices) {
-        CDATFileInfoDlg dialog(CDATFileInfoDlg::Mode::Make, this);
-        dialog.setHeader(choices.header);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        choices.header = dialog.header();
-        choices.recursiveBuild = dialog.recursiveBuild();
-        choices.skipDupeFiles = dialog.skipDupeFiles();
-        return true;
-    };
-    makeDatFile(m_zipFolder, m_app.catalogue, m_app.zipListing, m_app.settings, m_app.quietMode, m_prompter, ask);
-    // The collection folder may just have been asked for.
-    m_collectionLine->setText(m_app.settings.collectionPath);
-}
-
-void CSettingsandTools::showDatInfo() { CDATFileInfoDlg::showInfo(m_app.catalogue, this); }
-
-void CSettingsandTools::generateReport() { generateAuditReport(m_app, m_zipList, m_prompter); }
-
-void CSettingsandTools::editIgnoreList()
-{
-    CScoringSetupDlg dialog(m_app.ignoreList, m_prompter, this);
-    dialog.exec();
-    if (dialog.listChanged())
-        m_app.ignoreList.loadIgnoreList(m_prompter);
-}
-
 void CSettingsandTools::accept()
 {
-    m_app.settings.autoLoadDAT = m_reload->isChecked();
+    m_session.settings.autoLoadDAT = m_reload->isChecked();
     // Text that does not start with a number leaves the score as it was.
     quint32 score = 0;
     if (ScanfNumber::parseDecimal(m_minScore->text(), score))
-        m_app.settings.autoRenameMinScore = qint32(score);
+        m_session.settings.autoRenameMinScore = qint32(score);
     m_autoAddResult = m_autoAdd->isChecked();
     QDialog::accept();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/WindowDialogs.h"
+
 #include <QDialog>
 
-class CTarvolendApp;
-class ListTable;
+class CommandActions;
+class CurationSession;
 class Prompter;
 class QCheckBox;
 class QLabel;
@@ -11,25 +13,18 @@ class QLineEdit;
 class QPushButton;
 
 // "Settings and Tools": the DAT commands, the folder settings, the report
-// options and the ignore-list editor. Buttons and boxes act at once; OK
-// stores "Re-load on startup", the minimum rename score and reports the
-// auto-add box.
+// options and the ignore-list editor. Buttons run their commands at once and
+// boxes set their values at once; OK stores "Re-load on startup", the minimum
+// rename score and reports the auto-add box.
 class CSettingsandTools : public QDialog
 {
     Q_OBJECT
 public:
-    CSettingsandTools(CTarvolendApp &app, Prompter &prompter, const QString &zipFolder, const ListTable &zipList,
-                      QWidget *parent = nullptr);
+    CSettingsandTools(CurationSession &session, Prompter &prompter, QWidget *parent = nullptr);
     ~CSettingsandTools() override;
 
     bool autoAddUnknown() const { return m_autoAddResult; }
-    bool datLoadedMeanwhile() const { return m_datLoaded; }
-
-    void loadDatCommand();
-    void makeDat();
-    void showDatInfo();
-    void generateReport();
-    void editIgnoreList();
+    CommandActions &actions() const { return *m_actions; }
 
     QPushButton *datInfoButton() const { return m_datInfo; }
     QPushButton *reportButton() const { return m_report; }
@@ -45,12 +40,11 @@ private:
     void chooseFolder(const QString &title, QString &setting, QLabel *line);
     void updateDatControls();
 
-    CTarvolendApp &m_app;
+    CurationSession &m_session;
     Prompter &m_prompter;
-    QString m_zipFolder;
-    const ListTable &m_zipList;
+    WindowDialogs m_dialogs;
+    CommandActions *m_actions = nullptr;
     bool m_autoAddResult = false;
-    bool m_datLoaded = false;
 
     QPushButton *m_datInfo = nullptr;
     QPushButton *m_report = nullptr;

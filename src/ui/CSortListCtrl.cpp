@@ -1,5 +1,6 @@
 #include "ui/CSortListCtrl.h"
 
+#include "base/ColourCell.h"
 #include "base/ListTable.h"
 
 #include <QHeaderView>
@@ -41,13 +42,7 @@ int ListTableModel::columnCount(const QModelIndex &parent) const
 
 QColor ListTableModel::rowColour(const QString &colourCell)
 {
-    QString text = colourCell.section(u'|', 0, 0).trimmed();
-    if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-        text = text.mid(2);
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 16);
-    if (!ok)
-        return QColor(Qt::black);
+    const quint32 value = ColourCell::parse(colourCell).value();
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
@@ -69,14 +64,21 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
-void ListTableModel::refresh()
+void ListTableModel::reset()
 {
     beginResetModel();
     endResetModel();
 }
 
+void ListTableModel::cellsChanged()
+{
+    if (m_table.rowCount() > 0 && m_table.columnCount() > 0)
+        emit dataChanged(index(0, 0), index(m_table.rowCount() - 1, m_table.columnCount() - 1));
+}
+
 CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
-    : QTableView(parent), m_table(table), m_model(new ListTableModel(table, this))
+    : QTableView(parent), m_table(table), m_model(new ListTableModel(table, this)),
+      m_subscription(table, [this](int changes) { tableChanged(changes); })
 {
     setModel(m_model);
     setItemDelegate(new RowColourDelegate(this));
@@ -98,14 +100,23 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CSortListCtrl::sortByHeader);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelectionToTable(); });
+    pullSelectionFromTable();
 }
 
-void CSortListCtrl::refresh()
+void CSortListCtrl::tableChanged(int changes)
 {
-    m_syncing = true;
-    m_model->refresh();
-    m_syncing = false;
-    pullSelectionFromTable();
+    // The table's own selection changes while this view pushes its selection into it.
+    if (m_syncing)
+        return;
+    if (changes & ListTable::Rows) {
+        m_syncing = true;
+        m_model->reset();
+        m_syncing = false;
+    } else if (changes & ListTable::Cells) {
+        m_model->cellsChanged();
+    }
+    if (changes & (ListTable::Rows | ListTable::Selection))
+        pullSelectionFromTable();
 }
 
 void CSortListCtrl::sortByHeader(int column)
@@ -115,17 +126,21 @@ void CSortListCtrl::sortByHeader(int column)
     m_table.sortByColumn(column, m_ascending);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    refresh();
 }
 
 void CSortListCtrl::pushSelectionToTable()
 {
     if (m_syncing)
         return;
-    m_table.deselectAll();
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    for (const QModelIndex &index : rows)
-        m_table.select(index.row());
+    m_syncing = true;
+    {
+        ListTable::Hold hold(m_table);
+        m_table.deselectAll();
+        const QModelIndexList rows = selectionModel()->selectedRows();
+        for (const QModelIndex &index : rows)
+            m_table.select(index.row());
+    }
+    m_syncing = false;
 }
 
 void CSortListCtrl::pullSelectionFromTable()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/ListTable.h"
+
 #include <QAbstractTableModel>
 #include <QTableView>
 
-class ListTable;
 
 // Qt model over a core ListTable: cell texts, and the text colour from the
-// hidden colour column (0x00BBGGRR, the part before a bar).
+// hidden colour column (ColourCell).
 class ListTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -18,10 +19,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The table changed underneath: show it again.
-    void refresh();
+    // The table's rows changed: show them again.
+    void reset();
+    // Cell texts changed, rows stayed.
+    void cellsChanged();
 
-    // 0x00BBGGRR text (optional "0x", optional "|id" tail) to a colour.
+    // A colour cell's 0x00BBGGRR value as a colour.
     static QColor rowColour(const QString &colourCell);
 
 private:
@@ -30,24 +33,25 @@ private:
 
 // The list of every window: columns from the table's heading, column 0 hidden,
 // rows coloured by it, full-row multi-selection kept in step with the table,
-// header clicks sorting by the table's rule (a second click reverses).
+// header clicks sorting by the table's rule (a second click reverses). It
+// follows the table's change notices, so it never shows stale rows.
 class CSortListCtrl : public QTableView
 {
     Q_OBJECT
 public:
+    // The table must outlive the view.
     explicit CSortListCtrl(ListTable &table, QWidget *parent = nullptr);
 
     ListTable &table() { return m_table; }
     ListTableModel *listModel() { return m_model; }
 
-    // After a command changed the table: rows, cells and selection.
-    void refresh();
     // Sorts as a header click on column does.
     void sortByHeader(int column);
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_ascending; }
 
 private:
+    void tableChanged(int changes);
     void pushSelectionToTable();
     void pullSelectionFromTable();
 
@@ -56,4 +60,5 @@ private:
     int m_sortColumn = -1;
     bool m_ascending = true;
     bool m_syncing = false;
+    ListTable::Subscription m_subscription;
 };

@@ -1,17 +1,10 @@
 #include "ui/CTarvolendDlg.h"
 
-#include "app/CTarvolendApp.h"
-#include "base/Progress.h"
-#include "audit/AuditTypes.h"
-#include "audit/FileVerdicts.h"
-#include "audit/IgnoreListCommands.h"
-#include "catalogue/DatReader.h"
-#include "catalogue/DatWriter.h"
-#include "ui/CSettingsandTools.h"
-#include "ui/CSortListCtrl.h"
-#include "ui/FileViewers.h"
-#include "ui/LayoutRecords.h"
 #include "base/Prompter.h"
+#include "core/CurationSession.h"
+#include "ui/CSortListCtrl.h"
+#include "ui/CommandActions.h"
+#include "ui/LayoutRecords.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,57 +39,40 @@ QPushButton *button(const QString &caption, QWidget *parent)
     return b;
 }
 
-QString gameListHeading() { return QStringLiteral("Color,0; name,150; count,40"); }
 } // namespace
 
-CTarvolendDlg::CTarvolendDlg(CTarvolendApp &app, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_app(app), m_prompter(prompter), m_zipTable(zipListHeading()),
-      m_fileTable(fileListHeading()), m_gameTable(gameListHeading()),
-      m_scan(app.catalogue, app.zipListing, app.ignoreList, prompter, m_zipTable, m_fileTable)
+CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_session(session), m_prompter(prompter), m_dialogs(session, prompter, this)
 {
     setWindowTitle(QStringLiteral("Tarvolend - July 2024"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvolend.png")));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    // The window reads the settings and empties the workspace once more as it opens.
-    m_app.prepare(m_prompter);
-    m_scan.quietMode = m_app.quietMode;
-    m_scan.autoRenameMinScore = m_app.settings.autoRenameMinScore;
-    m_scan.zipFolder = m_app.settings.zipFolders;
-
     buildControls();
-    bindKeys();
+    m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
+    m_actions->addScope(CommandScope::Window, nullptr);
+    m_actions->addScope(CommandScope::ZipList, m_zipList);
+    m_actions->addScope(CommandScope::FileList, m_fileList);
+    m_actions->addScope(CommandScope::GameList, m_gameList);
+    connectControls();
+
     m_recursive->setChecked(false);
     m_hideFolders->setChecked(true);
-    m_scan.hide.folders = true;
-    m_folderLabel->setText(CollectionScan::startupFolderLabel(m_scan.zipFolder));
     restoreLayout();
-
-    if (!m_scan.zipFolder.isEmpty()) {
-        m_scan.listZips();
-        m_zipList->refresh();
-    }
-    m_app.ignoreList.loadIgnoreList(m_prompter);
-    m_app.ignoreList.ignoreEnabled = true;
-    m_useIgnoreList->setChecked(true);
-    if (m_app.settings.autoLoadDAT)
-        loadDat();
+    // Reads the settings and empties the workspace once more, lists the stored
+    // folder, loads the ignore list and, when asked, the DAT.
+    m_session.openDesktop();
+    m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
+    m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
+    m_actions->updateActions();
 }
 
-CTarvolendDlg::~CTarvolendDlg()
-{
-    saveLayout();
-    // The views read the tables, which die before the base class tears the
-    // children down: the views go first.
-    delete m_zipList;
-    delete m_gameList;
-    delete m_fileList;
-}
+CTarvolendDlg::~CTarvolendDlg() { saveLayout(); }
 
 void CTarvolendDlg::buildControls()
 {
     auto *top = new QHBoxLayout;
-    auto *browse = button(QStringLiteral("Browse"), this);
+    m_browse = button(QStringLiteral("Browse"), this);
     m_autoScan = checkBox(QStringLiteral("Auto scan zips against .dat file"), this);
     m_recursive = checkBox(QStringLiteral("Recursive"), this);
     auto *boxes = new QVBoxLayout;
@@ -105,15 +81,15 @@ void CTarvolendDlg::buildControls()
     boxes->addWidget(m_recursive);
     m_folderLabel = new QLabel(QStringLiteral("Zip folder"), this);
     m_folderLabel->setTextFormat(Qt::PlainText);
-    auto *settings = button(QStringLiteral("Settings and Tools"), this);
-    top->addWidget(browse);
+    m_settings = button(QStringLiteral("Settings and Tools"), this);
+    top->addWidget(m_browse);
     top->addLayout(boxes);
     top->addWidget(m_folderLabel, 1);
-    top->addWidget(settings);
+    top->addWidget(m_settings);
 
-    m_zipList = new CSortListCtrl(m_zipTable, this);
-    m_gameList = new CSortListCtrl(m_gameTable, this);
-    m_fileList = new CSortListCtrl(m_fileTable, this);
+    m_zipList = new CSortListCtrl(m_session.zipList, this);
+    m_gameList = new CSortListCtrl(m_session.gameList, this);
+    m_fileList = new CSortListCtrl(m_session.fileList, this);
     m_zipList->setObjectName(QStringLiteral("zipList"));
     m_gameList->setObjectName(QStringLiteral("gameList"));
     m_fileList->setObjectName(QStringLiteral("fileList"));
@@ -142,6 +118,7 @@ void CTarvolendDlg::buildControls()
     m_datViewButton = button(QStringLiteral("DAT view"), this);
     bottom->addWidget(m_datViewButton);
     m_fileCountLabel = new QLabel(this);
+    m_fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
     bottom->addWidget(m_fileCountLabel, 1);
     m_useIgnoreList = checkBox(QStringLiteral("Use Ignore List"), this);
     bottom->addWidget(m_useIgnoreList);
@@ -152,252 +129,105 @@ void CTarvolendDlg::buildControls()
     layout->addLayout(bottom);
     resize(1210, 760);
     m_splitter->setSizes({kDesignSplitPosition, 1210 - kDesignSplitPosition});
+}
 
-    connect(browse, &QPushButton::clicked, this, &CTarvolendDlg::browseZipFolder);
-    connect(settings, &QPushButton::clicked, this, &CTarvolendDlg::openSettingsAndTools);
-    connect(m_datViewButton, &QPushButton::clicked, this, &CTarvolendDlg::toggleDatView);
-    connect(m_recursive, &QCheckBox::toggled, this, [this](bool on) { m_scan.recursive = on; });
-    connect(m_autoScan, &QCheckBox::toggled, this, [this](bool on) { m_scan.autoScan = on; });
-    connect(m_useIgnoreList, &QCheckBox::toggled, this, [this](bool on) { m_app.ignoreList.ignoreEnabled = on; });
-    const auto hideChanged = [this] {
-        m_scan.hide.matchingCrcs = m_hideMatching->isChecked();
-        m_scan.hide.missing = m_hideMissing->isChecked();
-        m_scan.hide.unknown = m_hideUnknown->isChecked();
-        m_scan.hide.folders = m_hideFolders->isChecked();
-        showSelectedZipFiles();
+void CTarvolendDlg::connectControls()
+{
+    const auto bind = [this](QPushButton *button, CommandId id) {
+        connect(button, &QPushButton::clicked, this, [this, id] { run(id); });
+    };
+    bind(m_browse, CommandId::BrowseZipFolder);
+    bind(m_settings, CommandId::OpenSettingsAndTools);
+    bind(m_datViewButton, CommandId::ToggleDatView);
+    connect(m_actions, &CommandActions::ran, this, &CTarvolendDlg::commandRan);
+
+    CollectionScan &scan = m_session.scan;
+    connect(m_recursive, &QCheckBox::toggled, this, [&scan](bool on) { scan.recursive = on; });
+    connect(m_autoScan, &QCheckBox::toggled, this, [&scan](bool on) { scan.autoScan = on; });
+    connect(m_useIgnoreList, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.ignoreList.ignoreEnabled = on; });
+    const auto hideChanged = [this, &scan] {
+        scan.hide.matchingCrcs = m_hideMatching->isChecked();
+        scan.hide.missing = m_hideMissing->isChecked();
+        scan.hide.unknown = m_hideUnknown->isChecked();
+        scan.hide.folders = m_hideFolders->isChecked();
+        run(CommandId::ShowZipFiles);
     };
     for (QCheckBox *box : {m_hideMatching, m_hideMissing, m_hideUnknown, m_hideFolders})
         connect(box, &QCheckBox::clicked, this, hideChanged);
 
-    connect(m_zipList, &QAbstractItemView::doubleClicked, this, &CTarvolendDlg::showSelectedZipFiles);
-    connect(m_fileList, &QAbstractItemView::doubleClicked, this, &CTarvolendDlg::viewSelectedFile);
-    connect(m_gameList, &QAbstractItemView::doubleClicked, this, &CTarvolendDlg::showGameFiles);
-    connect(m_zipList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QMenu *menu = buildZipListMenu()) {
-            menu->exec(m_zipList->viewport()->mapToGlobal(pos));
-            menu->deleteLater();
-        }
-    });
-    connect(m_fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QMenu *menu = buildFileListMenu()) {
-            menu->exec(m_fileList->viewport()->mapToGlobal(pos));
-            menu->deleteLater();
-        }
-    });
-}
-
-void CTarvolendDlg::bindKeys()
-{
-    // Keys belong to the list that has the focus, so they are read there.
-    // Ctrl+A is the table view's own select-all; the selection flows into the table.
-    m_zipList->installEventFilter(this);
-}
-
-bool CTarvolendDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_zipList && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return QDialog::eventFilter(watched, event);
-        switch (key->key()) {
-        case Qt::Key_Backslash:
-            showSelectedZipFiles();
-            return true;
-        case Qt::Key_S:
-            scanSelected();
-            return true;
-        case Qt::Key_F5:
-            refreshZipList();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CTarvolendDlg::refreshLists()
-{
-    m_zipList->refresh();
-    m_fileList->refresh();
-    updateFileCountLabel();
-}
-
-void CTarvolendDlg::updateFileCountLabel() { m_fileCountLabel->setText(m_scan.fileCountLabel); }
-
-void CTarvolendDlg::browseZipFolder()
-{
-    m_scan.chooseZipFolder();
-    if (!m_scan.zipFolderLabel.isEmpty())
-        m_folderLabel->setText(m_scan.zipFolderLabel);
-    m_app.settings.zipFolders = m_scan.zipFolder;
-    refreshLists();
-    if (m_scan.autoScan)
-        m_zipList->setFocus();
-}
-
-void CTarvolendDlg::refreshZipList()
-{
-    m_scan.listZips();
-    refreshLists();
-}
-
-void CTarvolendDlg::scanSelected()
-{
-    m_scan.autoRenameMinScore = m_app.settings.autoRenameMinScore;
-    m_scan.scanSelectedZips();
-    refreshLists();
-}
-
-void CTarvolendDlg::showSelectedZipFiles()
-{
-    if (m_datView)
-        return;
-    m_scan.showZipFiles();
-    m_fileList->refresh();
-    updateFileCountLabel();
-}
-
-void CTarvolendDlg::viewSelectedFile()
-{
-    ViewZipFile(m_datView, m_fileTable, m_app.zipListing.commonFolder, m_scan.zipFolder + m_scan.currentZipName,
-                m_app.workingFolder(), m_prompter, m_app.quietMode, this);
-}
-
-void CTarvolendDlg::fillGameList()
-{
-    m_gameTable.clear();
-    const Catalogue &catalogue = m_app.catalogue;
-    for (quint32 id = 0; id < catalogue.gameCount; ++id) {
-        const GameRecord *game = catalogue.findGame(qint32(id));
-        if (!game || game->name.isEmpty())
-            continue;
-        const QString colour = (game->statusBits & kMarkerStatusBit) ? QStringLiteral("0x042690") : blackColour();
-        m_gameTable.appendRow({colour, game->name, QString::number(game->fileCount)});
-    }
-    m_gameTable.sortByColumn(1, true);
-    m_gameListFilled = true;
-    m_gameList->refresh();
-}
-
-void CTarvolendDlg::toggleDatView()
-{
-    m_datView = !m_datView;
-    m_fileTable.clear();
-    m_fileList->refresh();
-    if (!m_datView) {
-        m_leftPane->setCurrentWidget(m_zipList);
-        m_datViewButton->setText(QStringLiteral("DAT view"));
-        return;
-    }
-    QString wanted;
-    const int row = m_zipTable.firstSelectedRow();
-    if (row >= 0) {
-        wanted = m_zipTable.cell(row, ZipColumn::newFilename);
-        if (wanted == perfectText() || wanted == noGoodMatchesText())
-            wanted = m_zipTable.cell(row, ZipColumn::filename);
-    }
-    if (!m_gameListFilled)
-        fillGameList();
-    m_leftPane->setCurrentWidget(m_gameList);
-    m_datViewButton->setText(QStringLiteral("Zip view"));
-    m_gameTable.deselectAll();
-    for (int r = 0; r < m_gameTable.rowCount(); ++r) {
-        if (!wanted.isEmpty() && m_gameTable.cell(r, 1) == wanted) {
-            m_gameTable.select(r);
-            m_gameList->refresh();
-            m_gameList->scrollTo(m_gameList->model()->index(r, 1));
-            showGameFiles();
+    connect(m_zipList, &QAbstractItemView::doubleClicked, this, [this] { run(CommandId::ShowZipFiles); });
+    connect(m_fileList, &QAbstractItemView::doubleClicked, this, [this] { run(CommandId::ViewFile); });
+    connect(m_gameList, &QAbstractItemView::doubleClicked, this, [this] { run(CommandId::ShowGameFiles); });
+    const auto popUp = [this](CSortListCtrl *list, QMenu *menu, const QPoint &pos) {
+        if (!menu)
             return;
-        }
-    }
-    m_gameList->refresh();
+        menu->exec(list->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    };
+    connect(m_zipList, &QWidget::customContextMenuRequested, this,
+            [this, popUp](const QPoint &pos) { popUp(m_zipList, buildZipListMenu(), pos); });
+    connect(m_fileList, &QWidget::customContextMenuRequested, this,
+            [this, popUp](const QPoint &pos) { popUp(m_fileList, buildFileListMenu(), pos); });
+
+    const auto follow = [this](ListTable &table) {
+        m_subscriptions.push_back(
+            std::make_unique<ListTable::Subscription>(table, [this](int) { m_actions->updateActions(); }));
+    };
+    follow(m_session.zipList);
+    follow(m_session.gameList);
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
+        m_fileCountLabel->setText(m_session.scan.fileCountLabel);
+        m_actions->updateActions();
+    }));
 }
 
-void CTarvolendDlg::showGameFiles()
+void CTarvolendDlg::run(CommandId id) { m_actions->trigger(id); }
+
+void CTarvolendDlg::commandRan(CommandId id)
 {
-    const int row = m_gameTable.firstSelectedRow();
-    if (row < 0)
-        return;
-    const QString name = m_gameTable.cell(row, 1);
-    const Catalogue &catalogue = m_app.catalogue;
-    m_fileTable.clear();
-    for (quint32 id = 0; id < catalogue.gameCount; ++id) {
-        const GameRecord *game = catalogue.findGame(qint32(id));
-        if (!game || game->name != name)
-            continue;
-        for (const FileRecord &file : game->files) {
-            QStringList cells = fileRowCells(file);
-            cells[FileColumn::colour] = blackColour();
-            cells[FileColumn::crc] = QString::number(file.crc, 16);
-            m_fileTable.appendRow(cells);
-        }
+    const CollectionScan &scan = m_session.scan;
+    switch (id) {
+    case CommandId::BrowseZipFolder:
+        if (!scan.zipFolderLabel.isEmpty())
+            m_folderLabel->setText(scan.zipFolderLabel);
+        if (scan.autoScan)
+            m_zipList->setFocus();
+        break;
+    case CommandId::ToggleDatView:
+    case CommandId::OpenSettingsAndTools: {
+        const bool datView = m_session.datView;
+        m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);
+        m_datViewButton->setText(datView ? QStringLiteral("Zip view") : QStringLiteral("DAT view"));
+        const int selected = m_session.gameList.firstSelectedRow();
+        if (datView && selected >= 0)
+            m_gameList->scrollTo(m_gameList->model()->index(selected, GameColumn::name));
         break;
     }
-    m_fileList->refresh();
+    default:
+        break;
+    }
 }
 
 QMenu *CTarvolendDlg::buildZipListMenu()
 {
-    const int selected = int(m_zipTable.selectedRows().size());
-    if (selected == 0)
+    if (m_session.zipList.firstSelectedRow() < 0)
         return nullptr;
+    m_actions->updateActions();
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Refresh"), this, &CTarvolendDlg::refreshZipList);
-    QAction *scanAction = menu->addAction(QStringLiteral("Scan"), this, &CTarvolendDlg::scanSelected);
-    scanAction->setEnabled(m_app.catalogue.gameCount != 0 || m_scan.autoAddUnknown);
+    menu->addActions(m_actions->actions(CommandScope::ZipList));
     return menu;
 }
 
 QMenu *CTarvolendDlg::buildFileListMenu()
 {
-    const int selected = int(m_fileTable.selectedRows().size());
-    if (m_fileTable.rowCount() == 0 || selected == 0)
+    const ListTable &files = m_session.fileList;
+    if (files.rowCount() == 0 || files.firstSelectedRow() < 0)
         return nullptr;
+    m_actions->updateActions();
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Add to database"), this, [this] {
-        m_scan.appendGameFromListing();
-        m_gameListFilled = false;
-    });
-    QAction *addToDat = menu->addAction(QStringLiteral("Add to .dat file"), this, [this] {
-        // A game already in the catalogue is not written to the DAT twice.
-        if (!m_scan.appendGameFromListing())
-            return;
-        m_gameListFilled = false;
-        appendGameToDat(m_app.catalogue, m_scan.zipFolder + m_scan.currentZipName, m_app.zipListing, m_prompter);
-    });
-    addToDat->setEnabled(m_app.catalogue.datLoaded);
-    QAction *view = menu->addAction(QStringLiteral("View File"), this, &CTarvolendDlg::viewSelectedFile);
-    view->setEnabled(selected == 1);
-    menu->addAction(QStringLiteral("Add to Ignore List"), this,
-                    [this] { addSelectionToIgnoreList(m_app.ignoreList, m_fileTable, m_prompter); });
-    menu->addAction(QStringLiteral("File Info"), this, [this] { m_scan.showFileVerdict(); });
+    menu->addActions(m_actions->actions(CommandScope::FileList));
     return menu;
-}
-
-void CTarvolendDlg::loadDat()
-{
-    readDat(m_app.catalogue, m_prompter, m_app.quietMode);
-    // The game list is rebuilt from the new catalogue the next time it is shown.
-    m_gameTable.clear();
-    m_gameList->refresh();
-    m_gameListFilled = false;
-}
-
-void CTarvolendDlg::openSettingsAndTools()
-{
-    m_scan.autoAddUnknown = false;
-    CSettingsandTools tools(m_app, m_prompter, m_scan.zipFolder, m_zipTable, this);
-    tools.exec();
-    // The settings window's loads replace the catalogue behind the game list.
-    if (tools.datLoadedMeanwhile()) {
-        m_gameTable.clear();
-        m_gameListFilled = false;
-    }
-    if (m_datView && !m_gameListFilled)
-        fillGameList();
-    m_scan.autoAddUnknown = tools.autoAddUnknown();
-    m_scan.autoRenameMinScore = m_app.settings.autoRenameMinScore;
 }
 
 void CTarvolendDlg::keyPressEvent(QKeyEvent *event)
@@ -418,13 +248,7 @@ void CTarvolendDlg::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_app.settings.recursiveZipScan = m_recursive->isChecked();
-    saveSettings(m_app.settings);
-    {
-        Progress progress(m_prompter, m_app.quietMode, QStringLiteral("Cleaning up..."),
-                          QStringLiteral("Flushing .dat entries out of memory"));
-        m_app.catalogue.purgeCatalogue();
-    }
+    m_session.closeDown();
     event->accept();
     QDialog::done(QDialog::Accepted);
 }

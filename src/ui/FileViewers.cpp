@@ -1,25 +1,17 @@
 #include "ui/FileViewers.h"
 
-#include "base/ListTable.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
-#include "archive/ZipReader.h"
 #include "reports/FileDump.h"
 #include "ui/CPopupViewerDlg.h"
 #include "ui/CPopupViewerTxtDlg.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <optional>
 
 namespace {
 constexpr qint64 kProgressAbove = 1048576;
-
-// The file list's columns.
-constexpr int kColourColumn = 0;
-constexpr int kNameColumn = 1;
-constexpr int kTypeColumn = 2;
 } // namespace
 
 bool ShowFileContent(const QString &path, const QString &title, Prompter &prompter, bool quiet, QWidget *parent)
@@ -57,36 +49,4 @@ bool ShowFileContent(const QString &path, const QString &title, Prompter &prompt
         viewer.exec();
     }
     return true;
-}
-
-QString viewerScratchPath(const QString &workingFolder)
-{
-    return QDir(workingFolder).filePath(QStringLiteral("tmpfile.xyz"));
-}
-
-bool ViewZipFile(bool datView, const ListTable &fileList, const QString &commonFolder, const QString &zipPath,
-                 const QString &workingFolder, Prompter &prompter, bool quiet, QWidget *parent)
-{
-    if (datView)
-        return false;
-    const int row = fileList.firstSelectedRow();
-    if (row < 0)
-        return false;
-    // A row for a file the ZIP lacks has nothing to show.
-    if (fileList.cell(row, kColourColumn).compare(QStringLiteral("0x0000ff"), Qt::CaseInsensitive) == 0)
-        return false;
-
-    // The list shows names without the common folder; the archive holds them with it.
-    QString entryName = commonFolder + fileList.cell(row, kNameColumn) + u'.' + fileList.cell(row, kTypeColumn);
-    if (entryName.endsWith(u'.'))
-        entryName.chop(1);
-
-    QDir().mkpath(workingFolder);
-    const QString scratch = viewerScratchPath(workingFolder);
-    if (!ExtractZipEntry(zipPath, entryName, scratch)) {
-        prompter.warning(
-            QStringLiteral("Failed to open/extract file.  zip might be using a very old compression method."));
-        return false;
-    }
-    return ShowFileContent(scratch, entryName, prompter, quiet, parent);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/ListTable.h"
+#include "base/RunFlags.h"
+#include "base/Settings.h"
 #include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
@@ -27,7 +29,7 @@ struct FileSpec
 class AuditFixture
 {
 public:
-    AuditFixture() : scan(catalogue, listing, ignore, prompter, zipList, fileList)
+    AuditFixture() : scan(catalogue, listing, ignore, settings, flags, prompter, zipList, fileList)
     {
         ignore.ignoreEnabled = true;
         scan.zipFolder = folder() + u'/';
@@ -38,22 +40,17 @@ public:
     // Adds one game to the catalogue the way the DAT reader builds it.
     qint32 addGame(const QString &name, const std::vector<FileSpec> &files, bool marker = false)
     {
-        const auto id = qint32(catalogue.gameCount);
-        catalogue.game(id).name = name;
-        quint32 total = 0;
-        for (size_t i = 0; i < files.size(); ++i) {
-            const FileSpec &f = files[i];
-            catalogue.insertCatalogueFile(f.name, quint32(f.data.size()),
-                                          QString::number(ZipBuilder::crc32(f.data), 16), f.dos, qint32(i));
-            total += quint32(f.data.size());
+        std::vector<FileRecord> records;
+        for (const FileSpec &f : files) {
+            FileRecord record;
+            record.name = f.name;
+            record.size = quint32(f.data.size());
+            record.crc = ZipBuilder::crc32(f.data);
+            record.dosDateTime = f.dos;
+            records.push_back(record);
         }
-        GameRecord &game = catalogue.game(id);
-        game.fileCount = qint32(files.size());
-        game.totalSize = total;
-        game.statusBits = marker ? kMarkerStatusBit : 0;
-        ++catalogue.gameCount;
         catalogue.datLoaded = true;
-        return id;
+        return catalogue.addGame(name, records, marker ? kMarkerStatusBit : 0);
     }
 
     // Writes a ZIP below the folder; names use '\' or '/' between folders.
@@ -102,6 +99,8 @@ public:
     Catalogue catalogue;
     ZipListing listing;
     IgnoreList ignore;
+    AppSettings settings;
+    RunFlags flags;
     ScriptedPrompter prompter;
     ListTable zipList{zipListHeading()};
     ListTable fileList{fileListHeading()};

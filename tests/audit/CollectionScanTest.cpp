@@ -132,7 +132,7 @@ TEST(ScanSelectedZips, ShowsProgressPerRowAndScansOnlySelectedRows)
     EXPECT_EQ(f.zipList.cell(1, ZipColumn::newFilename), QStringLiteral("perfect!"));
 
     f.prompter.progressLog.clear();
-    f.scan.quietMode = true;
+    f.flags.quietMode = true;
     f.scan.scanSelectedZips();
     EXPECT_TRUE(f.prompter.progressLog.isEmpty());
 }
@@ -147,7 +147,7 @@ TEST(AutoAdd, LowScoringRowJoinsTheCatalogueUnderItsRelativeName)
     f.writeZip(QStringLiteral("NEW/UNKNOWN.ZIP"), unknown);
     f.scan.recursive = true;
     f.scan.autoAddUnknown = true;
-    f.scan.autoRenameMinScore = 50;
+    f.settings.autoRenameMinScore = 50;
     f.listAndScanAll();
 
     ASSERT_EQ(f.catalogue.gameCount, 2u);

@@ -276,7 +276,7 @@ TEST(FileColour, CaseOnlyColumnDiffersWhereItShould)
         {sizeMatch | nameMatch, "0xA0522D"},
     };
     for (const auto &[flags, colour] : rows)
-        EXPECT_EQ(fileColour(flags), QString::fromLatin1(colour)) << "flags " << std::hex << flags;
+        EXPECT_EQ(fileColour(flags).toString(), QString::fromLatin1(colour)) << "flags " << std::hex << flags;
 }
 
 TEST(FileColour, DateCellUnpacksTheDosValue)

@@ -213,7 +213,7 @@ TEST(RowClass, NoGoodMatchNeedsBothScoreAndMatchesLow)
     counts.extraCount = 1;
     const RowClass rc = classifyRow(QStringLiteral("X.ZIP"), 5, counts, 3, QStringLiteral("BIG.ZIP"), 0);
     EXPECT_EQ(rc.newFilename, QStringLiteral("BIG.ZIP"));
-    EXPECT_EQ(rc.colourCell, QStringLiteral("0xff00ff|3"));
+    EXPECT_EQ(rc.colourCell.format(), QStringLiteral("0xff00ff|3"));
 }
 
 } // namespace

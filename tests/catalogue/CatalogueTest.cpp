@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameHash.h"
+#include "base/ScanfNumber.h"
 
 #include "common/TestUtil.h"
 
@@ -17,12 +18,16 @@ namespace {
 void addGame(Catalogue &catalogue, const QString &name,
              const std::vector<std::tuple<QString, quint32, quint32>> &files)
 {
-    catalogue.game(qint32(catalogue.gameCount)).name = name;
-    qint32 index = 0;
-    for (const auto &[fileName, size, crc] : files)
-        catalogue.insertCatalogueFile(fileName, size, crc, 0x21000000u, index++);
-    catalogue.game(qint32(catalogue.gameCount)).fileCount = index;
-    ++catalogue.gameCount;
+    std::vector<FileRecord> records;
+    for (const auto &[fileName, size, crc] : files) {
+        FileRecord record;
+        record.name = fileName;
+        record.size = size;
+        record.crc = crc;
+        record.dosDateTime = 0x21000000u;
+        records.push_back(record);
+    }
+    catalogue.addGame(name, records, 0);
 }
 
 std::vector<qint32> idsOf(const ContentIndexEntry *entry)
@@ -132,11 +137,7 @@ class CatalogueCrcText : public ::testing::TestWithParam<CrcTextCase>
 
 TEST_P(CatalogueCrcText, ParsesLikeScanfHex)
 {
-    const CrcTextCase &row = GetParam();
-    Catalogue catalogue;
-    catalogue.insertCatalogueFile(u"FILE.BIN"_s, 10, QStringView(row.text), 0, 0);
-    EXPECT_EQ(catalogue.game(0).files.at(0).crc, row.expected);
-    EXPECT_NE(catalogue.findContent(makeContentKey(10, row.expected)), nullptr);
+    EXPECT_EQ(ScanfNumber::parseHex(QStringView(GetParam().text)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,7 +90,7 @@ protected:
     {
         testutil::writeFile(datPath(), bytes);
         catalogue.datPath = datPath();
-        readDat(catalogue, prompter, quiet);
+        result = readDat(catalogue, prompter, quiet);
     }
     QString datPath() const { return dir.filePath(u"test.dat"_s); }
     QStringList warnings() const { return prompter.texts(ScriptedPrompter::Kind::Warning); }
@@ -98,6 +98,7 @@ protected:
     QTemporaryDir dir;
     Catalogue catalogue;
     ScriptedPrompter prompter;
+    DatReadResult result;
 };
 
 TEST_F(DatReaderTest, LoadsWhatTheWriterWrites)
@@ -111,6 +112,7 @@ TEST_F(DatReaderTest, LoadsWhatTheWriterWrites)
     load(asWritten(text));
 
     EXPECT_TRUE(warnings().isEmpty());
+    EXPECT_EQ(result.status, DatReadResult::Status::Loaded);
     EXPECT_TRUE(catalogue.datLoaded);
     EXPECT_EQ(catalogue.header.name, u"Test set"_s);
     EXPECT_EQ(catalogue.header.description, u"All the things"_s);
@@ -227,6 +229,9 @@ TEST_P(DatReaderCorrupt, StopsAtTheFaultyEntry)
                    + gameBlock(u"AFTER.ZIP"_s, {fileLine(u"C"_s, u"3"_s, u"1994/01/01 00:00:00"_s, u"00000003"_s)})));
 
     EXPECT_EQ(warnings(), QStringList{kCorrupt + u"BAD ONE.ZIP"_s});
+    EXPECT_EQ(result.status, DatReadResult::Status::Corrupt);
+    EXPECT_EQ(result.faultyGame, u"BAD ONE.ZIP"_s);
+    EXPECT_TRUE(result.usable());
     EXPECT_TRUE(catalogue.datLoaded);
     ASSERT_EQ(catalogue.gameCount, 1u);
     EXPECT_EQ(catalogue.findGame(0)->name, u"GOOD.ZIP"_s);
@@ -325,8 +330,10 @@ TEST_F(DatReaderTest, FileWithoutHeaderWordIsWeird)
         fresh.header.name = u"kept"_s;
         testutil::writeFile(datPath(), bytes);
         fresh.datPath = datPath();
-        readDat(fresh, prompter, false);
+        const DatReadResult weird = readDat(fresh, prompter, false);
         EXPECT_EQ(warnings(), QStringList{kWeird}) << bytes.toStdString();
+        EXPECT_EQ(weird.status, DatReadResult::Status::NoHeader);
+        EXPECT_FALSE(weird.usable());
         EXPECT_TRUE(fresh.datLoaded);
         EXPECT_EQ(fresh.gameCount, 0u);
         EXPECT_EQ(fresh.header.name, u"kept"_s);
@@ -337,7 +344,7 @@ TEST_F(DatReaderTest, MissingFileLeavesTheCatalogueEmpty)
 {
     const QString missing = dir.filePath(u"nope.dat"_s);
     catalogue.datPath = missing;
-    readDat(catalogue, prompter, false);
+    EXPECT_EQ(readDat(catalogue, prompter, false).status, DatReadResult::Status::OpenFailed);
     const QString message = u"Failed to open dat file:"_s + missing + u"\r\nGo to settings to browse to your .dat file."_s;
     EXPECT_EQ(warnings(), QStringList{message});
     EXPECT_FALSE(catalogue.datLoaded);

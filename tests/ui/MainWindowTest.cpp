@@ -6,6 +6,7 @@
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "ui/CSettingsandTools.h"
+#include "ui/CommandActions.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/LayoutRecords.h"
@@ -64,9 +65,9 @@ protected:
         storeSetting(QStringLiteral("datFolders"), dat);
         storeSetting(QStringLiteral("autoLoadDAT"), QStringLiteral("1"));
         storeSetting(QStringLiteral("workingFolder"), m_dir.path());
-        m_app = std::make_unique<CTarvolendApp>(m_dir.path());
-        m_app->prepare(m_prompter);
-        m_window = std::make_unique<CTarvolendDlg>(*m_app, m_prompter);
+        m_app = std::make_unique<CTarvolendApp>(m_dir.path(), m_prompter);
+        m_app->session.prepare();
+        m_window = std::make_unique<CTarvolendDlg>(m_app->session, m_prompter);
         m_window->show();
     }
 
@@ -77,6 +78,8 @@ protected:
                 return r;
         return -1;
     }
+
+    CurationSession &session() { return m_app->session; }
 
     QStringList enabledActions(QMenu *menu) const
     {
@@ -98,12 +101,12 @@ TEST_F(MainWindow, OpensWithTheStoredFolderListedAndTheDatLoaded)
 {
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tarvolend - July 2024"));
     EXPECT_TRUE(m_prompter.messages.empty());
-    const ListTable &zips = m_window->zipList();
+    const ListTable &zips = session().zipList;
     ASSERT_EQ(zips.rowCount(), 3);
     // Case-insensitive order: Alpha, beta, Gamma.
     EXPECT_EQ(zips.cell(0, ZipColumn::filename), QStringLiteral("Alpha (1990)(Maker).zip"));
     EXPECT_EQ(zips.cell(1, ZipColumn::filename), QStringLiteral("beta.zip"));
-    EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+    EXPECT_EQ(session().catalogue.gameCount, 4u);
     EXPECT_EQ(m_window->zipListCtrl()->model()->rowCount(), 3);
     EXPECT_TRUE(m_window->zipListCtrl()->isColumnHidden(0));
 }
@@ -114,7 +117,7 @@ TEST_F(MainWindow, TheSKeyScansTheSelectionAndRowsTakeTheirColours)
     list->setFocus();
     list->selectAll();
     QTest::keyClick(list, Qt::Key_S);
-    const ListTable &zips = m_window->zipList();
+    const ListTable &zips = session().zipList;
     const int alpha = rowOf(zips, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
     const int beta = rowOf(zips, ZipColumn::filename, QStringLiteral("beta.zip"));
     const int gamma = rowOf(zips, ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
@@ -130,7 +133,7 @@ TEST_F(MainWindow, TheSKeyScansTheSelectionAndRowsTakeTheirColours)
 
 TEST_F(MainWindow, HeaderClicksSortNumbersAsNumbersAndReverse)
 {
-    ListTable &zips = m_window->zipList();
+    ListTable &zips = session().zipList;
     zips.setCell(0, ZipColumn::score, QStringLiteral("10"));
     zips.setCell(1, ZipColumn::score, QStringLiteral("9"));
     zips.setCell(2, ZipColumn::score, QStringLiteral("100"));
@@ -147,8 +150,8 @@ TEST_F(MainWindow, DoubleClickShowsTheFilesOfAPartialZip)
 {
     CSortListCtrl *list = m_window->zipListCtrl();
     list->selectAll();
-    m_window->scanSelected();
-    const int gamma = rowOf(m_window->zipList(), ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
+    m_window->run(CommandId::ScanSelected);
+    const int gamma = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
     list->clearSelection();
     list->selectRow(gamma);
     const QRect cell = list->visualRect(list->model()->index(gamma, 1));
@@ -156,7 +159,7 @@ TEST_F(MainWindow, DoubleClickShowsTheFilesOfAPartialZip)
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    const ListTable &files = m_window->fileList();
+    const ListTable &files = session().fileList;
     ASSERT_EQ(files.rowCount(), 2);
     QStringList names;
     for (int r = 0; r < files.rowCount(); ++r)
@@ -177,7 +180,7 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     ASSERT_NE(zipMenu, nullptr);
     EXPECT_EQ(enabledActions(zipMenu), (QStringList{QStringLiteral("Refresh"), QStringLiteral("Scan")}));
 
-    m_window->showSelectedZipFiles();
+    m_window->run(CommandId::ShowZipFiles);
     m_window->fileListCtrl()->selectAll();
     QMenu *fileMenu = m_window->buildFileListMenu();
     ASSERT_NE(fileMenu, nullptr);
@@ -185,11 +188,11 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     EXPECT_FALSE(enabledActions(fileMenu).contains(QStringLiteral("View File")));
     EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("File Info")));
     EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("Add to .dat file")));
-    m_app->catalogue.datLoaded = false;
+    session().catalogue.datLoaded = false;
     EXPECT_FALSE(enabledActions(m_window->buildFileListMenu()).contains(QStringLiteral("Add to .dat file")));
 
     // Without a catalogue, scanning is greyed.
-    m_app->catalogue.purgeCatalogue();
+    session().catalogue.purgeCatalogue();
     QMenu *noDat = m_window->buildZipListMenu();
     EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Scan")));
 }
@@ -198,32 +201,72 @@ TEST_F(MainWindow, DatViewSelectsTheMatchedGameAndShowsItsFiles)
 {
     CSortListCtrl *list = m_window->zipListCtrl();
     list->selectAll();
-    m_window->scanSelected();
-    const int beta = rowOf(m_window->zipList(), ZipColumn::filename, QStringLiteral("beta.zip"));
+    m_window->run(CommandId::ScanSelected);
+    const int beta = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("beta.zip"));
     list->clearSelection();
     list->selectRow(beta);
-    m_window->toggleDatView();
-    ASSERT_TRUE(m_window->datView());
-    const ListTable &games = m_window->gameList();
+    m_window->run(CommandId::ToggleDatView);
+    ASSERT_TRUE(session().datView);
+    const ListTable &games = session().gameList;
     EXPECT_EQ(games.rowCount(), 4);
     EXPECT_EQ(games.cell(0, 1), QStringLiteral("Alpha (1990)(Maker).zip"));
     ASSERT_EQ(games.selectedRows().size(), 1u);
     EXPECT_EQ(games.cell(games.firstSelectedRow(), 1), QStringLiteral("Beta (1991)(Maker).zip"));
-    ASSERT_EQ(m_window->fileList().rowCount(), 1);
-    EXPECT_EQ(m_window->fileList().cell(0, FileColumn::crc),
+    ASSERT_EQ(session().fileList.rowCount(), 1);
+    EXPECT_EQ(session().fileList.cell(0, FileColumn::crc),
               QString::number(ZipBuilder::crc32("beta-exe"), 16));
-    m_window->toggleDatView();
-    EXPECT_FALSE(m_window->datView());
-    EXPECT_EQ(m_window->fileList().rowCount(), 0);
+    m_window->run(CommandId::ToggleDatView);
+    EXPECT_FALSE(session().datView);
+    EXPECT_EQ(session().fileList.rowCount(), 0);
+}
+
+// A file that belongs to another game offers a switch to that game; the view
+// follows the list at once, so the new game's missing file shows in red.
+TEST_F(MainWindow, FileInfoSwitchShowsTheOtherGamesFilesOnScreen)
+{
+    ZipBuilder()
+        .add(QStringLiteral("A.EXE"), "alpha-exe")
+        .add(QStringLiteral("A.DOC"), "alpha-doc")
+        .add(QStringLiteral("C.EXE"), "gamma-exe")
+        .write(m_dir.path() + QStringLiteral("/zips/mixed.zip"));
+    m_window->run(CommandId::RefreshZipList);
+    const int mixed = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("mixed.zip"));
+    ASSERT_GE(mixed, 0);
+    m_window->zipListCtrl()->selectRow(mixed);
+    m_window->run(CommandId::ScanSelected);
+    m_window->run(CommandId::ShowZipFiles);
+    ListTable &files = session().fileList;
+    const int gammaExe = rowOf(files, FileColumn::name, QStringLiteral("C"));
+    ASSERT_GE(gammaExe, 0);
+    m_window->fileListCtrl()->selectRow(gammaExe);
+
+    m_prompter.answerQuestion(true);
+    m_window->run(CommandId::FileInfo);
+
+    EXPECT_EQ(session().zipList.cell(mixed, ZipColumn::newFilename), QStringLiteral("Gamma (1992)(Maker).zip"));
+    QAbstractItemModel *shown = m_window->fileListCtrl()->model();
+    ASSERT_EQ(shown->rowCount(), files.rowCount());
+    int red = -1;
+    for (int r = 0; r < shown->rowCount(); ++r) {
+        if (shown->data(shown->index(r, FileColumn::name)).toString() == QStringLiteral("C")
+            && shown->data(shown->index(r, FileColumn::type)).toString() == QStringLiteral("TXT"))
+            red = r;
+    }
+    ASSERT_GE(red, 0) << "the missing file of the game switched to is on screen";
+    EXPECT_EQ(shown->data(shown->index(red, FileColumn::name), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(m_window->findChild<QLabel *>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("3 files"));
+    // The next right-click still finds a selection to offer its menu for.
+    m_window->fileListCtrl()->selectRow(red);
+    EXPECT_NE(m_window->buildFileListMenu(), nullptr);
 }
 
 TEST_F(MainWindow, DatViewWithAnUnknownNameSelectsNoGame)
 {
     m_window->zipListCtrl()->selectRow(1);
-    m_window->zipList().setCell(1, ZipColumn::newFilename, QStringLiteral("no good matches"));
-    m_window->toggleDatView();
-    EXPECT_TRUE(m_window->gameList().selectedRows().empty());
-    EXPECT_EQ(m_window->fileList().rowCount(), 0);
+    session().zipList.setCell(1, ZipColumn::newFilename, QStringLiteral("no good matches"));
+    m_window->run(CommandId::ToggleDatView);
+    EXPECT_TRUE(session().gameList.selectedRows().empty());
+    EXPECT_EQ(session().fileList.rowCount(), 0);
 }
 
 TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
@@ -231,12 +274,12 @@ TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
     m_prompter.answerQuestion(false);
     m_window->close();
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+    EXPECT_EQ(session().catalogue.gameCount, 4u);
 
     m_prompter.answerQuestion(true);
     m_window->close();
     EXPECT_FALSE(m_window->isVisible());
-    EXPECT_EQ(m_app->catalogue.gameCount, 0u);
+    EXPECT_EQ(session().catalogue.gameCount, 0u);
     EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question),
               (QStringList{QStringLiteral("Quit Tarvolend?"), QStringLiteral("Quit Tarvolend?")}));
     EXPECT_TRUE(m_prompter.progressLog.contains(
@@ -251,34 +294,34 @@ TEST_F(MainWindow, BrowseListsTheChosenFolderAndStoresIt)
     ZipBuilder().add(QStringLiteral("X.EXE"), "x").write(other + QStringLiteral("/DEMOS/GAME.ZIP"));
     ZipBuilder().add(QStringLiteral("Y.EXE"), "y").write(other + QStringLiteral("/abc.zip"));
     m_prompter.answerChooser(other);
-    m_window->browseZipFolder();
+    m_window->run(CommandId::BrowseZipFolder);
     EXPECT_EQ(m_prompter.chooserTitles, QStringList{QStringLiteral("Where's your ZIP collection?")});
     // Not recursive: only the top folder's ZIP.
-    ASSERT_EQ(m_window->zipList().rowCount(), 1);
-    EXPECT_EQ(m_window->zipList().cell(0, ZipColumn::filename), QStringLiteral("abc.zip"));
+    ASSERT_EQ(session().zipList.rowCount(), 1);
+    EXPECT_EQ(session().zipList.cell(0, ZipColumn::filename), QStringLiteral("abc.zip"));
     EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("zipFolders")).toString(), other + u'/');
 
     // A cancelled chooser changes nothing.
     m_prompter.answerChooser(QString());
-    m_window->browseZipFolder();
-    EXPECT_EQ(m_window->zipList().rowCount(), 1);
+    m_window->run(CommandId::BrowseZipFolder);
+    EXPECT_EQ(session().zipList.rowCount(), 1);
 }
 
 TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
 {
-    m_app->catalogue.datLoaded = false;
+    session().catalogue.datLoaded = false;
     {
-        CSettingsandTools tools(*m_app, m_prompter, m_window->scan().zipFolder, m_window->zipList());
+        CSettingsandTools tools(session(), m_prompter);
         EXPECT_EQ(tools.datPathLine()->text(), QStringLiteral("no .dat file loaded"));
         EXPECT_FALSE(tools.datInfoButton()->isEnabled());
         EXPECT_FALSE(tools.reportButton()->isEnabled());
         // While the window is open the path line shows the base folder.
-        EXPECT_EQ(m_app->settings.workingFolder, m_dir.path());
+        EXPECT_EQ(session().settings.workingFolder, m_dir.path());
         m_prompter.answerChooser(m_dir.path() + QStringLiteral("/test.dat"));
-        tools.loadDatCommand();
+        tools.actions().trigger(CommandId::LoadDat);
         EXPECT_TRUE(tools.datInfoButton()->isEnabled());
         EXPECT_TRUE(tools.reportButton()->isEnabled());
-        EXPECT_EQ(m_app->catalogue.gameCount, 4u);
+        EXPECT_EQ(session().catalogue.gameCount, 4u);
         // Cancel keeps the score; the perfect-list box follows the detailed box.
         tools.minScoreField()->setText(QStringLiteral("85"));
         tools.detailedBox()->setChecked(true);
@@ -289,8 +332,8 @@ TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
         EXPECT_TRUE(tools.perfectBox()->isChecked());
         tools.reject();
     }
-    EXPECT_EQ(m_app->settings.autoRenameMinScore, 100);
-    EXPECT_EQ(m_app->settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
+    EXPECT_EQ(session().settings.autoRenameMinScore, 100);
+    EXPECT_EQ(session().settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
 }
 
 TEST(LayoutRecords, OverWideColumnsComeBackAtTheirDefaults)

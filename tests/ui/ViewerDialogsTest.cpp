@@ -6,7 +6,10 @@
 #include "reports/FileDump.h"
 #include "ui/CPopupViewerDlg.h"
 #include "ui/CPopupViewerTxtDlg.h"
+#include "core/CurationSession.h"
+#include "core/FileViewing.h"
 #include "ui/FileViewers.h"
+#include "ui/WindowDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -282,7 +285,9 @@ protected:
     }
     bool view(bool datView = false)
     {
-        return ViewZipFile(datView, m_files, QStringLiteral("GAME\\"), m_zip, m_work, m_prompter, false);
+        CurationSession session(m_dir.path(), m_prompter);
+        WindowDialogs dialogs(session, m_prompter, nullptr);
+        return ViewZipFile(datView, m_files, QStringLiteral("GAME\\"), m_zip, m_work, m_prompter, dialogs);
     }
 
     ListTable m_files{QStringLiteral("Color,0;name,80;type,40;size,60;date,110;crc,70")};

@@ -1,66 +1,16 @@
-#include "audit/AuditCommand.h"
+#include "core/AuditCommand.h"
 
 #include "base/ListTable.h"
 #include "base/Prompter.h"
-#include "archive/ZipListing.h"
-#include "audit/AuditTypes.h"
-#include "audit/CollectionScan.h"
-#include "audit/IgnoreList.h"
-#include "catalogue/Catalogue.h"
-#include "catalogue/DatReader.h"
+#include "core/Commands.h"
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
 #include "reports/AuditReport.h"
 
 #include <QDateTime>
 #include <QTextStream>
 
 namespace {
-
-// Passes everything on and remembers the warnings, so the command can tell
-// a DAT that failed to load from one that loaded.
-class WarningRecorder : public Prompter
-{
-public:
-    explicit WarningRecorder(Prompter &inner) : m_inner(inner) {}
-
-    void information(const QString &text) override { m_inner.information(text); }
-    void warning(const QString &text) override
-    {
-        warnings << text;
-        m_inner.warning(text);
-    }
-    bool question(const QString &text) override { return m_inner.question(text); }
-    QString chooseFolder(const QString &title, const QString &start) override
-    {
-        return m_inner.chooseFolder(title, start);
-    }
-    QString chooseOpenFile(const QString &title, const QString &start, const QString &filter) override
-    {
-        return m_inner.chooseOpenFile(title, start, filter);
-    }
-    QString chooseSaveFile(const QString &title, const QString &start, const QString &filter) override
-    {
-        return m_inner.chooseSaveFile(title, start, filter);
-    }
-    void setClipboardText(const QString &text) override { m_inner.setClipboardText(text); }
-    void progressOpen(const QString &heading, const QString &detail) override { m_inner.progressOpen(heading, detail); }
-    void progressShow(const QString &heading, const QString &detail) override { m_inner.progressShow(heading, detail); }
-    void progressCount(qint64 done, qint64 total) override { m_inner.progressCount(done, total); }
-    void progressClose() override { m_inner.progressClose(); }
-
-    bool warned(const QString &prefix) const
-    {
-        for (const QString &w : warnings) {
-            if (w.startsWith(prefix))
-                return true;
-        }
-        return false;
-    }
-
-    QStringList warnings;
-
-private:
-    Prompter &m_inner;
-};
 
 struct AuditArguments
 {
@@ -116,40 +66,37 @@ AuditArguments parseArguments(const QStringList &args)
 
 } // namespace
 
-int runAudit(const QStringList &args, const QString &programFolder, Prompter &prompter, QTextStream &out, bool quiet)
+int runAudit(CurationSession &session, const QStringList &args, QTextStream &out)
 {
+    Prompter &prompter = session.prompter();
     const AuditArguments a = parseArguments(args);
     if (!a.valid) {
         prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-report FILE]"));
         return 2;
     }
 
-    IgnoreList ignore(programFolder + QStringLiteral("/TLignore.ini"));
-    ignore.ignoreEnabled = true;
+    session.ignoreList.ignoreEnabled = true;
     // A missing file is reported and the audit goes on with an empty list.
-    ignore.loadIgnoreList(prompter);
+    session.ignoreList.loadIgnoreList(prompter);
 
-    Catalogue catalogue;
-    catalogue.datPath = a.dat;
-    WarningRecorder recorder(prompter);
-    readDat(catalogue, recorder, quiet);
-    if (!catalogue.datLoaded || recorder.warned(QStringLiteral("Failed to open dat file:"))
-        || recorder.warned(QStringLiteral("This .dat file is weird.")))
+    session.catalogue.datPath = a.dat;
+    if (!session.loadDat().usable())
         return 2;
 
-    ZipListing listing;
-    ListTable zipList(zipListHeading());
-    ListTable fileList(fileListHeading());
-    CollectionScan scan(catalogue, listing, ignore, prompter, zipList, fileList);
-    scan.quietMode = quiet;
+    CollectionScan &scan = session.scan;
     scan.recursive = a.recurse;
     scan.zipFolder = a.folder;
     if (!scan.zipFolder.endsWith(u'/'))
         scan.zipFolder += u'/';
 
-    scan.listZips();
+    // The same commands the window runs, without their greying: a DAT of no
+    // games still gets every row scanned.
+    HeadlessDialogs dialogs;
+    CommandContext context{session, prompter, dialogs};
+    runCommand(CommandId::RefreshZipList, context);
+    ListTable &zipList = session.zipList;
     zipList.selectAll();
-    scan.scanSelectedZips();
+    runCommand(CommandId::ScanSelected, context);
 
     for (int row = 0; row < zipList.rowCount(); ++row) {
         out << "zip";
@@ -159,6 +106,7 @@ int runAudit(const QStringList &args, const QString &programFolder, Prompter &pr
         if (!a.files)
             continue;
         scan.showZipFiles(row);
+        const ListTable &fileList = session.fileList;
         for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow) {
             out << "file";
             for (const QString &cell : fileList.rowCells(fileRow))
@@ -172,7 +120,7 @@ int runAudit(const QStringList &args, const QString &programFolder, Prompter &pr
         AuditReportOptions options;
         options.detailed = true;
         options.includePerfect = true;
-        if (!writeAuditReportFile(a.report, catalogue, zipList, options, QDateTime::currentDateTime()))
+        if (!writeAuditReportFile(a.report, session.catalogue, zipList, options, QDateTime::currentDateTime()))
             prompter.warning(QStringLiteral("Failed to create ") + a.report);
     }
     return 0;

@@ -1,6 +1,7 @@
-#include "AuditCollection.h"
+#include "audit/AuditCollection.h"
 
-#include "audit/AuditCommand.h"
+#include "core/AuditCommand.h"
+#include "core/CurationSession.h"
 #include "common/ScriptedPrompter.h"
 
 #include <QTemporaryDir>
@@ -30,7 +31,9 @@ protected:
     {
         output.clear();
         QTextStream out(&output);
-        return runAudit(args, programFolder.isEmpty() ? m_program.path() : programFolder, prompter, out, true);
+        CurationSession session(programFolder.isEmpty() ? m_program.path() : programFolder, prompter);
+        session.flags.quietMode = true;
+        return runAudit(session, args, out);
     }
 
     QTemporaryDir m_dir;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fails when a file under src/ includes from a higher layer. Layers only look
+# down; folders on one line are one layer and may include each other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(
+  "base"
+  "archive catalogue naming"
+  "audit repair database adverts reports"
+  "core"
+  "ui app"
+)
+
+declare -A rank
+for i in "${!layers[@]}"; do
+  for folder in ${layers[$i]}; do rank[$folder]=$i; done
+done
+
+status=0
+while IFS= read -r file; do
+  from=${file#src/}
+  from=${from%%/*}
+  if [ -z "${rank[$from]+set}" ]; then
+    [ "$file" = "src/main.cpp" ] && continue
+    echo "$file: folder '$from' has no layer" >&2
+    status=1
+    continue
+  fi
+  while IFS= read -r target; do
+    to=${target%%/*}
+    [ -z "${rank[$to]+set}" ] && continue
+    if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+      echo "$file includes $target: '$to' is above '$from'" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find src -name '*.h' -o -name '*.cpp' | sort)
+
+[ $status -eq 0 ] && echo "layers: no upward include"
+exit $status

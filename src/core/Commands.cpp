@@ -1,0 +1,211 @@
+#include "core/Commands.h"
+
+#include "audit/FileVerdicts.h"
+#include "audit/IgnoreListCommands.h"
+#include "base/OperationError.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "catalogue/DatWriter.h"
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
+#include "core/FileViewing.h"
+#include "reports/AuditReport.h"
+
+#include <algorithm>
+
+namespace {
+
+bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
+bool always(const CurationSession &) { return true; }
+bool datLoaded(const CurationSession &s) { return s.catalogue.datLoaded; }
+
+void showGameFiles(CurationSession &s)
+{
+    const int row = s.gameList.firstSelectedRow();
+    if (row < 0)
+        return;
+    const QString name = s.gameList.cell(row, GameColumn::name);
+    s.fileList.clear();
+    for (quint32 id = 0; id < s.catalogue.gameCount; ++id) {
+        const GameRecord *game = s.catalogue.findGame(qint32(id));
+        if (!game || game->name != name)
+            continue;
+        for (const FileRecord &file : game->files) {
+            QStringList cells = fileRowCells(file);
+            cells[FileColumn::colour] = CellColours::plain.toString();
+            cells[FileColumn::crc] = QString::number(file.crc, 16);
+            s.fileList.appendRow(cells);
+        }
+        break;
+    }
+}
+
+void toggleDatView(CurationSession &s)
+{
+    s.datView = !s.datView;
+    s.fileList.clear();
+    if (!s.datView)
+        return;
+    QString wanted;
+    const int row = s.zipList.firstSelectedRow();
+    if (row >= 0) {
+        wanted = s.zipList.cell(row, ZipColumn::newFilename);
+        if (wanted == perfectText() || wanted == noGoodMatchesText())
+            wanted = s.zipList.cell(row, ZipColumn::filename);
+    }
+    if (!s.gameListFilled)
+        s.fillGameList();
+    s.gameList.deselectAll();
+    if (wanted.isEmpty())
+        return;
+    for (int r = 0; r < s.gameList.rowCount(); ++r) {
+        if (s.gameList.cell(r, GameColumn::name) == wanted) {
+            s.gameList.select(r);
+            showGameFiles(s);
+            return;
+        }
+    }
+}
+
+void loadDatFromChooser(CommandContext &c)
+{
+    CurationSession &s = c.session;
+    const QString path = c.prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."),
+                                                   s.catalogue.datPath, QStringLiteral("dat files (*.dat)"));
+    if (path.isEmpty())
+        return;
+    s.catalogue.datPath = path;
+    s.settings.datFolders = path;
+    storeSetting(QStringLiteral("datFolders"), path);
+    s.loadDat();
+}
+
+void makeDat(CommandContext &c)
+{
+    CurationSession &s = c.session;
+    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, s.flags.quietMode, c.prompter,
+                [&c](MakeDatChoices &choices) { return c.dialogs.askMakeDatChoices(choices); });
+}
+
+void generateReport(CommandContext &c)
+{
+    const AppSettings &settings = c.session.settings;
+    AuditReportOptions options;
+    options.detailed = settings.detailedReport;
+    options.includePerfect = settings.detailedReport && settings.perfectList;
+    writeAuditReport(c.session.catalogue, c.session.zipList, options, settings.DOSBoxPath, c.prompter);
+}
+
+std::vector<Command> buildCommands()
+{
+    using Id = CommandId;
+    using Scope = CommandScope;
+    using S = CurationSession;
+    using C = CommandContext;
+    return {
+        {Id::BrowseZipFolder, QStringLiteral("Browse"), {}, Scope::Window, true, always,
+         [](C &c) {
+             c.session.scan.chooseZipFolder();
+             c.session.settings.zipFolders = c.session.scan.zipFolder;
+         }},
+        {Id::OpenSettingsAndTools, QStringLiteral("Settings and Tools"), {}, Scope::Window, true, always,
+         [](C &c) {
+             S &s = c.session;
+             s.scan.autoAddUnknown = false;
+             const bool autoAdd = c.dialogs.openSettingsAndTools();
+             // A load in there replaced the catalogue behind an open DAT view.
+             if (s.datView && !s.gameListFilled)
+                 s.fillGameList();
+             s.scan.autoAddUnknown = autoAdd;
+         }},
+        {Id::ToggleDatView, QStringLiteral("DAT view"), {}, Scope::Window, true, always,
+         [](C &c) { toggleDatView(c.session); }},
+        {Id::RefreshZipList, QStringLiteral("Refresh"), QStringLiteral("F5"), Scope::ZipList, true, always,
+         [](C &c) { c.session.scan.listZips(); }},
+        {Id::ScanSelected, QStringLiteral("Scan"), QStringLiteral("S"), Scope::ZipList, true,
+         [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
+         [](C &c) { c.session.scan.scanSelectedZips(); }},
+        {Id::ShowZipFiles, QStringLiteral("Show Files"), QStringLiteral("\\"), Scope::ZipList, false,
+         [](const S &s) { return !s.datView && hasSelection(s.zipList); },
+         [](C &c) {
+             if (!c.session.datView)
+                 c.session.scan.showZipFiles();
+         }},
+        {Id::ShowGameFiles, QStringLiteral("Show Files"), {}, Scope::GameList, false,
+         [](const S &s) { return hasSelection(s.gameList); }, [](C &c) { showGameFiles(c.session); }},
+        {Id::AddToDatabase, QStringLiteral("Add to database"), {}, Scope::FileList, true, always,
+         [](C &c) {
+             c.session.scan.appendGameFromListing();
+             c.session.gameListFilled = false;
+         }},
+        {Id::AddToDat, QStringLiteral("Add to .dat file"), {}, Scope::FileList, true, datLoaded,
+         [](C &c) {
+             S &s = c.session;
+             // A game already in the catalogue is not written to the DAT twice.
+             if (!s.scan.appendGameFromListing())
+                 return;
+             s.gameListFilled = false;
+             appendGameToDat(s.catalogue, s.scan.zipFolder + s.scan.currentZipName, s.zipListing, c.prompter);
+         }},
+        {Id::ViewFile, QStringLiteral("View File"), {}, Scope::FileList, true,
+         [](const S &s) { return s.fileList.selectedRows().size() == 1; },
+         [](C &c) {
+             const S &s = c.session;
+             ViewZipFile(s.datView, s.fileList, s.zipListing.commonFolder, s.scan.zipFolder + s.scan.currentZipName,
+                         s.workingFolder(), c.prompter, c.dialogs);
+         }},
+        {Id::AddToIgnoreList, QStringLiteral("Add to Ignore List"), {}, Scope::FileList, true, always,
+         [](C &c) { addSelectionToIgnoreList(c.session.ignoreList, c.session.fileList, c.prompter); }},
+        {Id::FileInfo, QStringLiteral("File Info"), {}, Scope::FileList, true, always,
+         [](C &c) { c.session.scan.showFileVerdict(); }},
+        {Id::LoadDat, QStringLiteral("Load .DAT"), {}, Scope::SettingsAndTools, true, always, loadDatFromChooser},
+        {Id::ShowDatInfo, QStringLiteral(".DAT info"), {}, Scope::SettingsAndTools, true, datLoaded,
+         [](C &c) { c.dialogs.showDatInfo(c.session.catalogue); }},
+        {Id::MakeDat, QStringLiteral("Make a .dat file"), {}, Scope::SettingsAndTools, true, always, makeDat},
+        {Id::GenerateReport, QStringLiteral("Generate have/miss report"), {}, Scope::SettingsAndTools, true, datLoaded,
+         generateReport},
+        {Id::EditIgnoreList, QStringLiteral("Ignore files configuration"), {}, Scope::SettingsAndTools, true, always,
+         [](C &c) { c.dialogs.editIgnoreList(c.session.ignoreList); }},
+    };
+}
+
+} // namespace
+
+const std::vector<Command> &allCommands()
+{
+    static const std::vector<Command> commands = buildCommands();
+    return commands;
+}
+
+const Command &command(CommandId id)
+{
+    const auto &commands = allCommands();
+    const auto it = std::find_if(commands.begin(), commands.end(), [id](const Command &c) { return c.id == id; });
+    Q_ASSERT(it != commands.end());
+    return *it;
+}
+
+bool runCommand(CommandId id, CommandContext &context)
+{
+    CurationSession &s = context.session;
+    // Views redraw once, after the command, whatever it changed.
+    ListTable::Hold zipHold(s.zipList);
+    ListTable::Hold fileHold(s.fileList);
+    ListTable::Hold gameHold(s.gameList);
+    try {
+        command(id).run(context);
+        return true;
+    } catch (const OperationError &error) {
+        context.prompter.warning(error.message());
+    } catch (const std::exception &error) {
+        context.prompter.warning(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+bool triggerCommand(CommandId id, CommandContext &context)
+{
+    if (!command(id).enabled(context.session))
+        return false;
+    return runCommand(id, context);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CurationSession;
+class DialogHost;
+class Prompter;
+
+// Every user operation, by name. The window makes one action per command;
+// batch modes run the same commands.
+enum class CommandId {
+    BrowseZipFolder,
+    OpenSettingsAndTools,
+    ToggleDatView,
+    RefreshZipList,
+    ScanSelected,
+    ShowZipFiles,
+    ShowGameFiles,
+    AddToDatabase,
+    AddToDat,
+    ViewFile,
+    AddToIgnoreList,
+    FileInfo,
+    LoadDat,
+    ShowDatInfo,
+    MakeDat,
+    GenerateReport,
+    EditIgnoreList,
+};
+
+// Where a command's key works and whose menu shows it.
+enum class CommandScope { Window, ZipList, FileList, GameList, SettingsAndTools };
+
+// What a command runs on: the run's state, the user, and the windows beyond
+// message boxes.
+struct CommandContext
+{
+    CurationSession &session;
+    Prompter &prompter;
+    DialogHost &dialogs;
+};
+
+struct Command
+{
+    CommandId id;
+    QString text;     // menu item or button caption
+    QString shortcut; // key in QKeySequence's portable text ("S", "F5", "\\"); empty for none
+    CommandScope scope;
+    bool inMenu;      // listed in its scope's context menu (else reached by key, click or button)
+    // Whether the command is offered now (greyed otherwise); a function of the state only.
+    std::function<bool(const CurationSession &)> enabled;
+    std::function<void(CommandContext &)> run;
+};
+
+// Every command, in menu order within each scope.
+const std::vector<Command> &allCommands();
+const Command &command(CommandId id);
+
+// Runs a command to its end whatever its enabling rule says (batch modes
+// decide for themselves what to run). The lists hold their change notices
+// until it ends; an error raised by archive or database code ends it with
+// that error's text as a warning. Returns false when it ended that way.
+bool runCommand(CommandId id, CommandContext &context);
+
+// As runCommand, when the command is enabled now; false (nothing done) otherwise.
+bool triggerCommand(CommandId id, CommandContext &context);

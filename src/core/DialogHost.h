@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class Catalogue;
+class IgnoreList;
+struct MakeDatChoices;
+
+// The windows a command opens that are more than a message box or a chooser
+// (those go through the Prompter). The desktop front end shows them; batch
+// modes and tests use HeadlessDialogs or a scripted stand-in.
+class DialogHost
+{
+public:
+    virtual ~DialogHost() = default;
+
+    // "Settings and Tools", modal. Returns the "Auto-add unknown files to
+    // database" box as OK left it (Cancel: false).
+    virtual bool openSettingsAndTools() = 0;
+    // The DAT information dialog in make mode; false on Cancel.
+    virtual bool askMakeDatChoices(MakeDatChoices &choices) = 0;
+    // The DAT information dialog showing the loaded header.
+    virtual void showDatInfo(const Catalogue &catalogue) = 0;
+    // "Ignore files configuration"; true when it rewrote (and reloaded) the list.
+    virtual bool editIgnoreList(IgnoreList &ignoreList) = 0;
+    // Shows a file in the text or hex viewer; false when it cannot be read.
+    virtual bool showFileContent(const QString &path, const QString &title) = 0;
+};
+
+// Nobody to show a window to: every dialog is cancelled.
+class HeadlessDialogs : public DialogHost
+{
+public:
+    bool openSettingsAndTools() override { return false; }
+    bool askMakeDatChoices(MakeDatChoices &) override { return false; }
+    void showDatInfo(const Catalogue &) override {}
+    bool editIgnoreList(IgnoreList &) override { return false; }
+    bool showFileContent(const QString &, const QString &) override { return false; }
+};

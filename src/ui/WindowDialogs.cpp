@@ -1,0 +1,44 @@
+#include "ui/WindowDialogs.h"
+
+#include "catalogue/DatWriter.h"
+#include "core/CurationSession.h"
+#include "ui/CDATFileInfoDlg.h"
+#include "ui/CSettingsandTools.h"
+#include "ui/FileViewers.h"
+#include "ui/IgnoreCommands.h"
+
+WindowDialogs::WindowDialogs(CurationSession &session, Prompter &prompter, QWidget *parent)
+    : m_session(session), m_prompter(prompter), m_parent(parent)
+{
+}
+
+bool WindowDialogs::openSettingsAndTools()
+{
+    CSettingsandTools tools(m_session, m_prompter, m_parent);
+    tools.exec();
+    return tools.autoAddUnknown();
+}
+
+bool WindowDialogs::askMakeDatChoices(MakeDatChoices &choices)
+{
+    CDATFileInfoDlg dialog(CDATFileInfoDlg::Mode::Make, m_parent);
+    dialog.setHeader(choices.header);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choices.header = dialog.header();
+    choices.recursiveBuild = dialog.recursiveBuild();
+    choices.skipDupeFiles = dialog.skipDupeFiles();
+    return true;
+}
+
+void WindowDialogs::showDatInfo(const Catalogue &catalogue) { CDATFileInfoDlg::showInfo(catalogue, m_parent); }
+
+bool WindowDialogs::editIgnoreList(IgnoreList &ignoreList)
+{
+    return runScoringOptions(ignoreList, m_prompter, m_parent);
+}
+
+bool WindowDialogs::showFileContent(const QString &path, const QString &title)
+{
+    return ShowFileContent(path, title, m_prompter, m_session.flags.quietMode, m_parent);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/DialogHost.h"
+
+class CurationSession;
+class Prompter;
+class QWidget;
+
+// The desktop's windows for the commands: each opens modally over parent.
+class WindowDialogs : public DialogHost
+{
+public:
+    WindowDialogs(CurationSession &session, Prompter &prompter, QWidget *parent);
+
+    bool openSettingsAndTools() override;
+    bool askMakeDatChoices(MakeDatChoices &choices) override;
+    void showDatInfo(const Catalogue &catalogue) override;
+    bool editIgnoreList(IgnoreList &ignoreList) override;
+    bool showFileContent(const QString &path, const QString &title) override;
+
+private:
+    CurationSession &m_session;
+    Prompter &m_prompter;
+    QWidget *m_parent;
+};

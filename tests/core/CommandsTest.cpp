@@ -1,0 +1,175 @@
+#include "base/OperationError.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TempSettings.h"
+#include "common/ZipBuilder.h"
+#include "core/Commands.h"
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Dialogs that answer from the test: settings closes with the given auto-add
+// box, or fails the way archive code fails.
+class StubDialogs : public HeadlessDialogs
+{
+public:
+    bool openSettingsAndTools() override
+    {
+        ++settingsOpened;
+        if (!failure.isEmpty())
+            throw OperationError(failure);
+        return autoAddOnOk;
+    }
+
+    int settingsOpened = 0;
+    bool autoAddOnOk = false;
+    QString failure;
+};
+
+class Commands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"a.zip", "b.zip", "c.zip"})
+            ZipBuilder().add(QStringLiteral("X.EXE"), name).write(m_dir.filePath(QString::fromLatin1(name)));
+        session.scan.zipFolder = m_dir.path() + u'/';
+    }
+
+    bool run(CommandId id) { return runCommand(id, context); }
+    bool enabled(CommandId id) const { return command(id).enabled(session); }
+
+    TempSettings m_settings;
+    QTemporaryDir m_dir;
+    ScriptedPrompter prompter;
+    StubDialogs dialogs;
+    CurationSession session{m_dir.path(), prompter};
+    CommandContext context{session, prompter, dialogs};
+};
+
+struct RuleCase
+{
+    const char *label;
+    std::function<void(CurationSession &)> arrange;
+    CommandId id;
+    bool enabled;
+};
+
+class CommandRules : public Commands, public ::testing::WithParamInterface<RuleCase>
+{
+};
+
+TEST_P(CommandRules, FollowTheState)
+{
+    run(CommandId::RefreshZipList);
+    GetParam().arrange(session);
+    EXPECT_EQ(enabled(GetParam().id), GetParam().enabled);
+}
+
+const auto nothing = [](CurationSession &) {};
+const auto oneZip = [](CurationSession &s) { s.zipList.select(0); };
+const auto oneZipAndAGame = [](CurationSession &s) {
+    s.zipList.select(0);
+    s.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
+};
+const auto oneZipAutoAdd = [](CurationSession &s) {
+    s.zipList.select(0);
+    s.scan.autoAddUnknown = true;
+};
+const auto files = [](int selected) {
+    return [selected](CurationSession &s) {
+        for (int i = 0; i < 3; ++i)
+            s.fileList.appendRow({});
+        for (int i = 0; i < selected; ++i)
+            s.fileList.select(i);
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandRules,
+    ::testing::Values(RuleCase{"scanNeedsASelection", nothing, CommandId::ScanSelected, false},
+                      RuleCase{"scanNeedsGamesOrAutoAdd", oneZip, CommandId::ScanSelected, false},
+                      RuleCase{"scanWithGames", oneZipAndAGame, CommandId::ScanSelected, true},
+                      RuleCase{"scanWithAutoAdd", oneZipAutoAdd, CommandId::ScanSelected, true},
+                      RuleCase{"showFilesNeedsASelection", nothing, CommandId::ShowZipFiles, false},
+                      RuleCase{"showFilesNotInDatView",
+                               [](CurationSession &s) {
+                                   s.zipList.select(0);
+                                   s.datView = true;
+                               },
+                               CommandId::ShowZipFiles, false},
+                      RuleCase{"refreshAlways", nothing, CommandId::RefreshZipList, true},
+                      RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
+                      RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
+                      RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
+                      RuleCase{"addToDatWithADat",
+                               [](CurationSession &s) { s.catalogue.datLoaded = true; }, CommandId::AddToDat, true},
+                      RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
+                      RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A command redraws each list once, however many rows it touched.
+TEST_F(Commands, ListsNoticeACommandsChangesOnce)
+{
+    int notices = 0;
+    int changes = 0;
+    ListTable::Subscription follow(session.zipList, [&](int c) {
+        ++notices;
+        changes |= c;
+    });
+    EXPECT_TRUE(run(CommandId::RefreshZipList));
+    EXPECT_EQ(session.zipList.rowCount(), 3);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(changes, ListTable::Rows);
+
+    notices = 0;
+    session.zipList.selectAll();
+    session.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
+    EXPECT_TRUE(run(CommandId::ScanSelected));
+    EXPECT_EQ(notices, 2); // the selection, then the scan's cells
+}
+
+TEST_F(Commands, AnErrorEndsTheCommandWithItsMessageAndTheListsStillFollow)
+{
+    int notices = 0;
+    ListTable::Subscription follow(session.fileList, [&](int) { ++notices; });
+    session.fileList.appendRow({});
+    notices = 0;
+    session.datView = true;
+    dialogs.failure = QStringLiteral("Failed to write GAME.ZIP: No space left on device");
+
+    EXPECT_FALSE(run(CommandId::OpenSettingsAndTools));
+
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning), QStringList{dialogs.failure});
+    // The hold on the lists ended with the command.
+    session.fileList.clear();
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(Commands, SettingsAndToolsSetsAutoAddFromItsOkAndRefillsAnOpenDatView)
+{
+    session.catalogue.addGame(QStringLiteral("Only.zip"), {}, 0);
+    session.datView = true;
+    dialogs.autoAddOnOk = true;
+    EXPECT_TRUE(run(CommandId::OpenSettingsAndTools));
+    EXPECT_TRUE(session.scan.autoAddUnknown);
+    EXPECT_TRUE(session.gameListFilled);
+    ASSERT_EQ(session.gameList.rowCount(), 1);
+    EXPECT_EQ(session.gameList.cell(0, GameColumn::name), QStringLiteral("Only.zip"));
+}
+
+TEST_F(Commands, GreyedCommandsDoNotRunWhenTriggered)
+{
+    run(CommandId::RefreshZipList);
+    EXPECT_FALSE(triggerCommand(CommandId::ScanSelected, context));
+    EXPECT_TRUE(prompter.progressLog.isEmpty());
+    EXPECT_FALSE(triggerCommand(CommandId::ShowDatInfo, context));
+}
+
+} // namespace
