@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzzers need (only the missing ones).
 set -euo pipefail
-packages=(build-essential cmake ninja-build ccache pkg-config
+packages=(build-essential cmake ninja-build ccache pkg-config clang-format
           qt6-base-dev libzip-dev zlib1g-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev xvfb xauth)
 missing=()

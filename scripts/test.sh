@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Tarvolend and runs the whole test suite.
 # TARVOLEND_SANITIZE=1 builds and runs it under AddressSanitizer + UndefinedBehaviorSanitizer
-# in its own build directory.
+# in its own build directory; TARVOLEND_GUI=OFF builds without the desktop front end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-if [ "${TARVOLEND_SANITIZE:-0}" = "1" ]; then
+if [ "${TARVOLEND_GUI:-ON}" = "OFF" ]; then
+  # The batch modes alone, linking no QtGui/QtWidgets, with the command-line tests.
+  dir=build-nogui
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLEND_GUI=OFF)
+elif [ "${TARVOLEND_SANITIZE:-0}" = "1" ]; then
   dir=build-asan
   flags=(-DCMAKE_BUILD_TYPE=Debug -DTARVOLEND_SANITIZE=ON)
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
