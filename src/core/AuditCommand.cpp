@@ -12,6 +12,38 @@
 
 namespace {
 
+// One record is one line: a name holding a TAB or a line break must not forge
+// a cell or a row, nor an ESC sequence reach the terminal.
+QString escapedCell(const QString &cell)
+{
+    QString out;
+    out.reserve(cell.size());
+    for (const QChar c : cell) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u < 0x20 || u == 0x7F)
+            out += QString::asprintf("\\x%02X", unsigned(u));
+        else
+            out += c;
+    }
+    return out;
+}
+
+void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
+{
+    out << kind;
+    for (const QString &cell : cells)
+        out << '\t' << escapedCell(cell);
+    out << '\n';
+}
+
 struct AuditArguments
 {
     QString dat;
@@ -99,20 +131,13 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     runCommand(CommandId::ScanSelected, context);
 
     for (int row = 0; row < zipList.rowCount(); ++row) {
-        out << "zip";
-        for (const QString &cell : zipList.rowCells(row))
-            out << '\t' << cell;
-        out << '\n';
+        writeRecord(out, "zip", zipList.rowCells(row));
         if (!a.files)
             continue;
         scan.showZipFiles(row);
         const ListTable &fileList = session.fileList;
-        for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow) {
-            out << "file";
-            for (const QString &cell : fileList.rowCells(fileRow))
-                out << '\t' << cell;
-            out << '\n';
-        }
+        for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
+            writeRecord(out, "file", fileList.rowCells(fileRow));
     }
     out.flush();
 

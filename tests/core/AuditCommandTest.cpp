@@ -134,4 +134,22 @@ TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
                                          "BROKEN.ZIP")});
 }
 
+// A name cannot forge a cell or a row, nor send control codes to a terminal.
+TEST_F(AuditCommand, ControlCharactersInNamesAreEscapedSoEachRecordIsOneLine)
+{
+    const QString hostile = QStringLiteral("X\nzip\tforged\t\x1b[2J\\");
+    ZipBuilder::Entry entry;
+    entry.rawName = hostile.toUtf8();
+    entry.data = "odd";
+    entry.flags = 0x800; // a UTF-8 name: its control bytes are not mapped to pictures
+    ZipBuilder().add(entry).write(collection() + QStringLiteral("/odd.zip"));
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-files")}), 0);
+    QStringList lines = output.split(u'\n');
+    ASSERT_EQ(lines.takeLast(), QString());
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("zip\t")) || line.startsWith(QStringLiteral("file\t"))) << line.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\tX\\nzip\\tforged\\t\\x1B[2J\\\\\t")))
+        << output.toStdString();
+}
+
 } // namespace
