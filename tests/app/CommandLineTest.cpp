@@ -76,7 +76,7 @@ TEST(CommandLine, FileArgumentIsTheFirstNonSwitch)
 TEST(CommandLine, SwitchesAreFoundBySubstringInSwitchesOnly)
 {
     const CommandLine cl = CommandLine::parse(
-        {QStringLiteral("-zipup"), QStringLiteral("-recursive"), QStringLiteral("/data/-quietmode/*.zip")});
+        {QStringLiteral("-zipup"), QStringLiteral("-recursed"), QStringLiteral("/data/-quietmode/*.zip")});
     EXPECT_TRUE(cl.contains(QStringLiteral("-recurse")));
     EXPECT_FALSE(cl.contains(QStringLiteral("-quietmode")));
     EXPECT_EQ(cl.fileArgument, QStringLiteral("/data/-quietmode/*.zip"));

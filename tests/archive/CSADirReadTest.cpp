@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +78,43 @@ TEST_F(Walker, FolderLinkedBackUpTheTreeIsWalkedOnce)
     ASSERT_TRUE(QFile::link(z, dir.filePath(u"Z/A/LOOP"_s)));
     ASSERT_TRUE(walker.CollectFolders(z, true));
     EXPECT_EQ(walker.folders().size(), 2);
+}
+
+TEST_F(Walker, LinksAreNeitherEnteredNorCollectedWhenNotFollowed)
+{
+    QTemporaryDir outside;
+    testutil::writeFile(outside.filePath(u"OUT.DAT"_s), "x");
+    const QString z = make(u"Z/"_s);
+    make(u"Z/IN.DAT"_s);
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(u"Z/EXT"_s)));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"OUT.DAT"_s), dir.filePath(u"Z/LINKED.DAT"_s)));
+
+    walker.setFollowLinks(false);
+    walker.CollectFolders(z, true);
+    EXPECT_EQ(walker.folders(), QStringList{z});
+    walker.CollectEntries(u"*.dat"_s, true, true);
+    EXPECT_EQ(paths(), QStringList{z + u"/IN.DAT"_s});
+
+    // Followed, as the scans of a collection do.
+    CSADirRead following;
+    following.CollectFolders(z, true);
+    following.CollectEntries(u"*.dat"_s, true, false);
+    EXPECT_EQ(following.files().size(), 3u);
+}
+
+TEST_F(Walker, ManyFoldersAreCollectedInLinearTime)
+{
+    // Each folder was once looked up in a list of all folders seen so far:
+    // 40,000 took over seven seconds.
+    constexpr int kFolders = 40000;
+    const QString z = make(u"Z/"_s);
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_TRUE(QDir().mkdir(z + u'/' + QString::number(i)));
+    QElapsedTimer timer;
+    timer.start();
+    walker.CollectFolders(z, true);
+    EXPECT_EQ(walker.folders().size(), kFolders + 1);
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 TEST_F(Walker, ListsGrowUntilCleared)
