@@ -134,17 +134,22 @@ QString relativePatFor(const QString &relativeDat)
     return rel;
 }
 
-// The path with every link resolved, also for a folder that does not exist
-// yet: the nearest existing folder above it resolved, the rest appended.
+// The path with every link resolved, also for a file or folder that does not
+// exist yet: the nearest existing folder above it resolved, the rest
+// appended. Empty when a dangling link stands in the way, since where a
+// write through it would land is not known.
 QString resolvedPath(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QString existing = absolute;
     QString rest;
     while (true) {
-        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        const QFileInfo info(existing);
+        const QString canonical = info.canonicalFilePath();
         if (!canonical.isEmpty())
             return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + u'/' + rest);
+        if (info.isSymLink())
+            return QString();
         const qsizetype slash = existing.lastIndexOf(u'/');
         if (slash <= 0)
             return absolute;
@@ -153,9 +158,11 @@ QString resolvedPath(const QString &path)
     }
 }
 
-// inner is folder or lies below it (both resolved).
+// inner is folder or lies below it (both resolved; an empty path is nowhere).
 bool isInside(const QString &inner, const QString &folder)
 {
+    if (inner.isEmpty() || folder.isEmpty())
+        return false;
     return inner == folder || inner.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
@@ -484,8 +491,6 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
     ZipListing listing;
     DatWriter writer(listing, m_prompter);
     writer.collectionRoot = collectionRoot;
-    // Target folders already checked to lie inside the DAT tree.
-    QSet<QString> targetFolders;
 
     for (const CSADirRead::FileEntry &zip : mirror.zips) {
         log.write(u'\n' + zip.path);
@@ -506,19 +511,17 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
             continue;
         }
 
-        // The mirror's sub-folders are made as needed, but never through a
-        // link that leads out of the DAT folder.
-        const QString folder = QFileInfo(dat).path();
-        if (!targetFolders.contains(folder)) {
-            if (!isInside(resolvedPath(folder), mirror.canonicalDatRoot)) {
-                log.write(u"\rfolder outside the DAT folder"_s);
-                m_prompter.warning(u"Not written, its folder leads outside the DAT folder: "_s + dat);
-                failed = true;
-                continue;
-            }
-            QDir().mkpath(folder);
-            targetFolders.insert(folder);
+        // Neither file may lead out of the DAT folder, through a linked
+        // folder or a link in the file's place; the mirror's sub-folders are
+        // made as needed below a folder that does not.
+        if (!isInside(resolvedPath(dat), mirror.canonicalDatRoot)
+            || !isInside(resolvedPath(pat), mirror.canonicalDatRoot)) {
+            log.write(u"\rleads outside the DAT folder"_s);
+            m_prompter.warning(u"Not written, it leads outside the DAT folder: "_s + dat);
+            failed = true;
+            continue;
         }
+        QDir().mkpath(QFileInfo(dat).path());
 
         // An unreadable ZIP keeps its old DAT; being older than the ZIP, it
         // is tried again next time.

@@ -547,17 +547,21 @@ TEST_F(MakeDatsRun, LinksInTheDatFolderAreNotFollowedOut)
     testutil::writeFile(mine.filePath(u"sub/B.dat"_s), "mine");
     ASSERT_TRUE(QFile::link(mine.path(), dats + u"/ext"_s));
     ASSERT_TRUE(QFile::link(mine.filePath(u"game.dat"_s), dats + u"/linked.dat"_s));
-    // A mirror folder that is a link out: its DAT is not written there.
+    // A mirror folder, or a DAT, that is a link out: nothing is written there.
     ASSERT_TRUE(QFile::link(mine.filePath(u"sub"_s), dats + u"/sub"_s));
+    ASSERT_TRUE(QFile::link(mine.filePath(u"game.dat"_s), dats + u"/A.dat"_s));
+    ASSERT_TRUE(QFile::link(mine.filePath(u"new.pat"_s), dats + u"/A.pat"_s)); // dangling
 
     EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     EXPECT_EQ(testutil::readFile(mine.filePath(u"game.dat"_s)), "mine");
     EXPECT_EQ(testutil::readFile(mine.filePath(u"game.pat"_s)), "mine");
     EXPECT_EQ(testutil::readFile(mine.filePath(u"sub/B.dat"_s)), "mine");
     EXPECT_FALSE(QFile::exists(mine.filePath(u"sub/B.pat"_s)));
+    EXPECT_FALSE(QFile::exists(mine.filePath(u"new.pat"_s)));
     EXPECT_TRUE(QFileInfo(dats + u"/linked.dat"_s).isSymLink());
-    EXPECT_TRUE(prompter.texts(Kind::Warning)
-                    .contains(u"Not written, its folder leads outside the DAT folder: "_s + dats + u"/sub/B.dat"_s));
+    const QStringList warnings = prompter.texts(Kind::Warning);
+    EXPECT_TRUE(warnings.contains(u"Not written, it leads outside the DAT folder: "_s + dats + u"/sub/B.dat"_s));
+    EXPECT_TRUE(warnings.contains(u"Not written, it leads outside the DAT folder: "_s + dats + u"/A.dat"_s));
 }
 
 TEST_F(MakeDatsRun, ASecondRunOnTheSameDatFolderStops)
