@@ -491,6 +491,7 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
     ZipListing listing;
     DatWriter writer(listing, m_prompter);
     writer.collectionRoot = collectionRoot;
+    const auto fileBytes = [](const QString &block) { return DatWriter::kBom + DatWriter::toCrLf(block).toUtf8(); };
 
     for (const CSADirRead::FileEntry &zip : mirror.zips) {
         log.write(u'\n' + zip.path);
@@ -532,8 +533,8 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
             failed = true;
             continue;
         }
-        const QByteArray datBytes = DatWriter::kBom + DatWriter::toCrLf(writer.formatGameBlock(zip.path, false, true)).toUtf8();
-        const QByteArray patBytes = DatWriter::kBom + DatWriter::toCrLf(writer.formatGameBlock(zip.path, true, false)).toUtf8();
+        const QByteArray datBytes = fileBytes(writer.formatGameBlock(zip.path, false, true));
+        const QByteArray patBytes = fileBytes(writer.formatGameBlock(zip.path, true, false));
         if (!writer.hashRefusal().isEmpty()) {
             log.write(u"\rno sha1: "_s + writer.hashRefusal());
             m_prompter.warning(u"No SHA-1 values for "_s + zip.path + u": "_s + writer.hashRefusal());

@@ -264,7 +264,8 @@ TEST_F(MakeDatFailure, AFullDiskKeepsTheEarlierDatAndFailsTheRun)
         EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     }
     expectEarlierDatKept();
-    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{u"Failed to write dat file:"_s + dat + u" ("_s + kNoSpace + u')'});
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to write dat file:"_s + dat + u" ("_s + kNoSpace + u')'});
 }
 
 TEST_F(MakeDatFailure, APatThatCannotBeCreatedKeepsTheEarlierDat)
@@ -623,8 +624,10 @@ TEST_F(MakeDatsRun, AnArchiveRefusedForHashingIsLoggedAndGetsNoSha1)
     EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     EXPECT_EQ(prompter.texts(Kind::Warning),
               QStringList{u"No SHA-1 values for "_s + src + u"/OVERLAP.zip: entries whose data overlap"_s});
-    EXPECT_TRUE(takeLog().contains(src.toUtf8() + "/OVERLAP.zip\rno sha1: entries whose data overlap wrote dat, wrote pat"));
-    EXPECT_TRUE(testutil::readFile(dats + u"/OVERLAP.pat"_s).contains(" sha1 ffffffffffffffffffffffffffffffffffffffff )"));
+    EXPECT_TRUE(takeLog().contains(src.toUtf8()
+                                   + "/OVERLAP.zip\rno sha1: entries whose data overlap wrote dat, wrote pat"));
+    EXPECT_TRUE(testutil::readFile(dats + u"/OVERLAP.pat"_s)
+                    .contains(" sha1 ffffffffffffffffffffffffffffffffffffffff )"));
 }
 
 } // namespace

@@ -295,7 +295,8 @@ TEST_F(DatWriterTest, AppendToDatAddsBomOnlyToANewFileAndKeepsTheOldOneOnFailure
     writer.datPath = dir.path() + u"/no/such/folder/x.dat"_s;
     EXPECT_FALSE(writer.appendToDat(u"x"_s));
     ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
-    EXPECT_TRUE(prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + writer.datPath + u" ("_s));
+    EXPECT_TRUE(
+        prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + writer.datPath + u" ("_s));
     EXPECT_FALSE(QFile::exists(writer.datPath));
 }
 
