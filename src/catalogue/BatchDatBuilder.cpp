@@ -492,6 +492,14 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
     DatWriter writer(listing, m_prompter);
     writer.collectionRoot = collectionRoot;
     const auto fileBytes = [](const QString &block) { return DatWriter::kBom + DatWriter::toCrLf(block).toUtf8(); };
+    const auto writeMirrorFile = [&](const QString &path, const QByteArray &bytes, const QString &kind) {
+        ReplaceFile file(path);
+        if (file.writeAll(bytes))
+            return true;
+        log.write(u'\r' + kind + u" not written"_s);
+        m_prompter.warning(DatWriter::failureText(file));
+        return false;
+    };
 
     for (const CSADirRead::FileEntry &zip : mirror.zips) {
         log.write(u'\n' + zip.path);
@@ -543,19 +551,11 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
 
         // A write that fails (a full disk, say) stops the run: each file
         // stays as it was, and the next run carries on from here.
-        ReplaceFile datFile(dat);
-        if (!datFile.writeAll(datBytes)) {
-            log.write(u"\rdat not written"_s);
-            m_prompter.warning(DatWriter::failureText(datFile));
+        if (!writeMirrorFile(dat, datBytes, u"dat"_s))
             return StepResult::Stopped;
-        }
         log.write(u" wrote dat, "_s);
-        ReplaceFile patFile(pat);
-        if (!patFile.writeAll(patBytes)) {
-            log.write(u"\rpat not written"_s);
-            m_prompter.warning(DatWriter::failureText(patFile));
+        if (!writeMirrorFile(pat, patBytes, u"pat"_s))
             return StepResult::Stopped;
-        }
         log.write(u"wrote pat"_s);
     }
     log.write(u"\r\n"_s + stamp() + u"\r\n dat / pat creation finished : "_s + QString::number(zipsLookedAt)
