@@ -106,7 +106,9 @@ TEST_F(Hasher, ManyEntriesAreHashedInLinearTime)
     for (const QString &name : names)
         hashed += hasher.sha1(name) == kOneSha1;
     EXPECT_EQ(hashed, kEntries);
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Well under a second here; the bound leaves room for a busy machine
+    // and sanitizers, and none for a search per entry.
+    EXPECT_LT(timer.elapsed(), 15000);
 }
 
 } // namespace
