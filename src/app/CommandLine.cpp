@@ -4,18 +4,21 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine cl;
     cl.arguments = arguments;
-    cl.whole = arguments.join(u' ');
+    // On Linux '/' starts a path, so only '-' marks a switch. A name such as
+    // "Game -makedat.zip" handed to -checkname is not searched at all.
+    QStringList switches;
     for (const QString &arg : arguments) {
-        // On Linux '/' starts a path, so only '-' marks a switch.
-        if (!arg.startsWith(u'-')) {
+        if (arg.startsWith(u'-'))
+            switches << arg;
+        else if (cl.fileArgument.isEmpty())
             cl.fileArgument = arg;
-            break;
-        }
     }
+    cl.switches = switches.join(u' ');
 
     // The table's order: a test that ends in "exit" stops the dispatch, so
     // "-?" wins over everything and the flags after a batch mode stay unset.
-    if (cl.contains(QStringLiteral("-help")) || cl.contains(QStringLiteral("-?")) || cl.contains(QStringLiteral("/?"))) {
+    if (cl.contains(QStringLiteral("-help")) || cl.contains(QStringLiteral("-?"))
+        || arguments.contains(QStringLiteral("/?"))) {
         cl.mode = Mode::Help;
         return cl;
     }

@@ -4,14 +4,15 @@
 #include <QStringList>
 
 // What the command line asks for. Switches are found by case-sensitive
-// substring search in the whole command line, in a fixed order, so
-// "-recursive" also counts as "-recurse" and a switch inside a path counts too.
+// substring search, in a fixed order, so "-recursive" also counts as
+// "-recurse". Only arguments that begin with "-" are searched (plus "/?" as a
+// whole argument): a file name or a path never selects a mode or sets a flag.
 struct CommandLine
 {
     enum class Mode { MainWindow, Help, MakeDat, MakeDats, Audit, CheckName };
 
     QStringList arguments;  // without the program name
-    QString whole;          // the arguments joined by blanks
+    QString switches;       // the arguments that begin with "-", joined by blanks
     QString fileArgument;   // first argument that is not a switch
 
     Mode mode = Mode::MainWindow;
@@ -19,7 +20,7 @@ struct CommandLine
     bool commitMode = false;
     bool autoAdd = false;
 
-    bool contains(const QString &switchText) const { return whole.contains(switchText); }
+    bool contains(const QString &switchText) const { return switches.contains(switchText); }
 
     static CommandLine parse(const QStringList &arguments);
 };

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,16 @@ quint64 toFileTime(const struct statx_timestamp &t)
 QString enumerationPath(const QString &folder)
 {
     return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+// The folder a path leads to, links followed: one stat, where resolving the
+// canonical path took one per path component.
+std::optional<CSADirRead::FolderId> folderId(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return CSADirRead::FolderId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool matchFrom(QStringView name, QStringView mask)
@@ -77,27 +88,30 @@ bool CSADirRead::CollectFolders(const QString &root, bool recurse)
 {
     m_root = stripTrailingSeparators(root);
     if (recurse) {
-        QStringList visited{QFileInfo(enumerationPath(m_root)).canonicalFilePath()};
+        // A set: a list searched for every folder made large trees quadratic.
+        QSet<FolderId> visited;
+        if (const std::optional<FolderId> rootId = folderId(enumerationPath(m_root)))
+            visited.insert(*rootId);
         collectBelow(m_root, visited);
     }
     m_folders.append(m_root);
     return true;
 }
 
-void CSADirRead::collectBelow(const QString &folder, QStringList &visited)
+void CSADirRead::collectBelow(const QString &folder, QSet<FolderId> &visited)
 {
     QDirIterator it(enumerationPath(folder), kEverything);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (!info.isDir())
+        if (!info.isDir() || (!m_followLinks && info.isSymLink()))
             continue;
         // A link back up the tree would otherwise recurse for ever.
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty() || visited.contains(canonical))
-            continue;
-        visited.append(canonical);
         const QString path = folder + u'/' + it.fileName();
+        const std::optional<FolderId> id = folderId(path);
+        if (!id || visited.contains(*id))
+            continue;
+        visited.insert(*id);
         collectBelow(path, visited);
         m_folders.append(path);
     }
@@ -116,10 +130,12 @@ bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool inc
             // One statx per entry: attributes, size and both times together.
             const QByteArray native = QFile::encodeName(folder + u'/' + name);
             struct statx st;
-            if (statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+            const int statFlags = m_followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+            if (statx(AT_FDCWD, native.constData(), statFlags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
                 continue;
             const bool isFolder = S_ISDIR(st.stx_mode);
-            // Pipes, sockets and devices are not files anyone here can read.
+            // Pipes, sockets and devices are not files anyone here can read;
+            // without following links, a link is neither.
             if (!isFolder && !S_ISREG(st.stx_mode))
                 continue;
             if (isFolder ? !includeFolders : !includeFiles)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,18 +39,31 @@ public:
     // Equal keys keep no defined order.
     void SortEntries(SortOrder order);
     void ClearFolders() { m_folders.clear(); }
+    // With false, a symbolic link is neither entered as a folder nor
+    // collected as an entry: for walks whose entries may be deleted.
+    void setFollowLinks(bool follow) { m_followLinks = follow; }
     void ClearEntries() { m_files.clear(); }
 
     const QString &root() const { return m_root; }
     const QStringList &folders() const { return m_folders; }
     const std::vector<FileEntry> &files() const { return m_files; }
 
+    // A folder by device and inode, the same whichever link leads to it.
+    struct FolderId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FolderId &, const FolderId &) = default;
+        friend size_t qHash(const FolderId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
+    };
+
     static bool matchesMask(QStringView name, QStringView mask);
     static QString stripTrailingSeparators(const QString &path);
 
 private:
-    void collectBelow(const QString &folder, QStringList &visited);
+    void collectBelow(const QString &folder, QSet<FolderId> &visited);
 
+    bool m_followLinks = true;
     QString m_root;
     QStringList m_folders;
     std::vector<FileEntry> m_files;

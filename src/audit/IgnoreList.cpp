@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Prompter.h"
+#include "base/ReplaceFile.h"
 #include "base/ScanfNumber.h"
 
 #include <QFile>
@@ -162,17 +163,13 @@ int IgnoreList::rebuildIgnoreText()
 
 bool IgnoreList::writeIgnoreFile(Prompter &prompter) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompter.warning(kFailedToWrite);
-        return false;
-    }
-    const QByteArray bytes = CodePage::toWindows1252(ignoreFileText);
-    if (file.write(bytes) != bytes.size()) {
-        prompter.warning(kFailedToWrite);
-        return false;
-    }
-    return true;
+    // Written beside the old file and renamed over it when whole: a full
+    // disk must not cost the user the list.
+    ReplaceFile file(m_path);
+    if (file.writeAll(CodePage::toWindows1252(ignoreFileText)))
+        return true;
+    prompter.warning(kFailedToWrite + QStringLiteral("\r\n") + m_path + QStringLiteral(" (") + file.reason() + u')');
+    return false;
 }
 
 bool IgnoreList::isIgnored(const QString &baseName, const QString &extension, quint32 crc, quint32 size) const

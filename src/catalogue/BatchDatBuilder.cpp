@@ -1,6 +1,8 @@
 #include "catalogue/BatchDatBuilder.h"
 
 #include "base/CodePage.h"
+#include "base/Prompter.h"
+#include "base/ReplaceFile.h"
 #include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/ZipListing.h"
@@ -9,7 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
 #include <QSet>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <dirent.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -125,9 +134,110 @@ QString relativePatFor(const QString &relativeDat)
     return rel;
 }
 
+// The path with every link resolved, also for a file or folder that does not
+// exist yet: the nearest existing folder above it resolved, the rest
+// appended. Empty when a dangling link stands in the way, since where a
+// write through it would land is not known.
+QString resolvedPath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    while (true) {
+        const QFileInfo info(existing);
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + u'/' + rest);
+        if (info.isSymLink())
+            return QString();
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        rest = rest.isEmpty() ? existing.mid(slash + 1) : existing.mid(slash + 1) + u'/' + rest;
+        existing = existing.left(slash);
+    }
+}
+
+// inner is folder or lies below it (both resolved; an empty path is nowhere).
+bool isInside(const QString &inner, const QString &folder)
+{
+    if (inner.isEmpty() || folder.isEmpty())
+        return false;
+    return inner == folder || inner.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// Why folder cannot be listed; empty when it can.
+QString folderProblem(const QString &folder)
+{
+#ifndef Q_OS_WIN
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return systemErrorText(errno);
+    ::closedir(dir);
+    return QString();
+#else
+    return QDir(folder).isReadable() ? QString() : u"cannot be listed"_s;
+#endif
+}
+
+// Deletes a file of the DAT tree: never through a link, never outside the
+// tree. True when it is gone (or was never there).
+bool removeInside(const QString &path, const QString &canonicalRoot)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    if (!isInside(QFileInfo(info.path()).canonicalFilePath(), canonicalRoot))
+        return false;
+    return QFile::remove(path);
+}
+
+const QString kNothingDone = u"\r\nNothing was built or deleted."_s;
+
 } // namespace
 
+// The mirror of one "-maked@ts" run, checked and locked.
+struct BatchDatBuilder::Mirror
+{
+    QString sourceRoot; // the folders as the walker reports paths below them, ending in '/'
+    QString datRoot;
+    QString canonicalDatRoot;
+    std::vector<CSADirRead::FileEntry> zips; // newest first
+    QLockFile lock;
+
+    explicit Mirror(const QString &lockPath) : lock(lockPath) {}
+};
+
+// The "-maked@ts" log: appended to one write at a time; a failure is told
+// once and ends the logging, not the run.
+class BatchDatBuilder::RunLog
+{
+public:
+    RunLog(QString path, Prompter &prompter) : m_path(std::move(path)), m_prompter(prompter) {}
+
+    void write(const QString &text)
+    {
+        if (m_path.isEmpty() || m_failed)
+            return;
+        const AppendResult result = appendFileBytes(m_path, DatWriter::toCrLf(text).toUtf8(), DatWriter::kBom);
+        if (!result) {
+            m_failed = true;
+            m_prompter.warning(u"Failed to write log file:"_s + m_path + u" ("_s + result.reason + u')');
+        }
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    QString m_path;
+    Prompter &m_prompter;
+    bool m_failed = false;
+};
+
 BatchDatBuilder::BatchDatBuilder(Prompter &prompter) : m_prompter(prompter) {}
+
+BatchDatBuilder::~BatchDatBuilder() = default;
 
 QString BatchDatBuilder::resolveConfigPath(const QString &argument, const QString &programFolder)
 {
@@ -208,18 +318,21 @@ BatchDatBuilder::MakeDatsConfig BatchDatBuilder::parseMakeDatsConfig(const QStri
 bool BatchDatBuilder::writeHeaderFile(const QString &folder, const std::optional<QString> &header)
 {
     if (!header || header->isEmpty())
-        return false;
-    return DatWriter::createUtf8File(folder + u"header.txt"_s, DatWriter::toCrLf(*header));
+        return true;
+    ReplaceFile file(folder + u"header.txt"_s);
+    if (file.writeAll(DatWriter::kBom + DatWriter::toCrLf(*header).toUtf8()))
+        return true;
+    m_prompter.warning(u"Failed to write header file:"_s + file.path() + u" ("_s + file.reason() + u')');
+    return false;
 }
 
 int BatchDatBuilder::runMakeDat(const QString &configPath)
 {
     const QString text = readConfiguration(configPath);
     if (text.isEmpty())
-        return 0;
+        return kDone;
     const MakeDatConfig config = parseMakeDatConfig(text);
-    if (config.tempDat)
-        writeHeaderFile(*config.tempDat, config.header);
+    bool failed = config.tempDat && !writeHeaderFile(*config.tempDat, config.header);
 
     ZipListing listing;
     DatWriter writer(listing, m_prompter);
@@ -227,147 +340,333 @@ int BatchDatBuilder::runMakeDat(const QString &configPath)
     writer.recursive = true;
     writer.batch = true;
     writer.quietMode = quietMode;
+    writer.onUnreadable = DatWriter::Unreadable::KeepOldDat;
 
     for (const Job &job : config.jobs) {
         const QString datPath = config.tempDat ? *config.tempDat + job.target : job.target;
-        if (config.tempDat && fileAge(job.folder) <= fileAge(datPath))
+        const QString leftAlone = u"\r\n"_s + datPath + u" was left as it was."_s;
+        // A mistyped or unmounted folder must not empty the DAT.
+        if (!QFileInfo(job.folder).isDir()) {
+            m_prompter.warning(u"Source folder not found: "_s + job.folder + leftAlone);
+            failed = true;
             continue;
-        if (!DatWriter::createUtf8File(datPath, QString()))
-            return 1;
-        // The companion stays empty here; it exists so both files travel together.
-        if (!DatWriter::createUtf8File(DatWriter::patPathFor(datPath), QString()))
-            return 1;
+        }
+        if (const QString problem = folderProblem(job.folder); !problem.isEmpty()) {
+            m_prompter.warning(u"Source folder cannot be read: "_s + job.folder + u" ("_s + problem + u')'
+                               + leftAlone);
+            failed = true;
+            continue;
+        }
+        // Up to date only when the DAT is whole: an interrupted run is done again.
+        const DatWriter::Completeness state = DatWriter::completeness(datPath);
+        const bool whole = state == DatWriter::Completeness::Whole || state == DatWriter::Completeness::Empty;
+        if (config.tempDat && whole && fileAge(job.folder) <= fileAge(datPath))
+            continue;
+        const QStringList zips = DatWriter::zipsInFolder(job.folder, true);
+        if (zips.isEmpty() && state == DatWriter::Completeness::Whole) {
+            m_prompter.warning(u"Source folder holds no ZIP files: "_s + job.folder + leftAlone);
+            failed = true;
+            continue;
+        }
+        // The companion stays empty in this form; it is written first, so the
+        // DAT, whose age decides what is up to date, comes last.
+        ReplaceFile pat(DatWriter::patPathFor(datPath));
+        if (!pat.writeAll(DatWriter::kBom)) {
+            m_prompter.warning(DatWriter::failureText(pat));
+            return kFailed;
+        }
         writer.datPath = datPath;
-        writer.buildDatFromFolder(job.folder, false);
+        switch (writer.buildDat(zips, false)) {
+        case DatWriter::BuildResult::Written:
+            break;
+        case DatWriter::BuildResult::UnreadableZip:
+            failed = true;
+            break;
+        case DatWriter::BuildResult::WriteFailed:
+            return kFailed;
+        }
     }
-    return 0;
+    return failed ? kFailed : kDone;
 }
 
 int BatchDatBuilder::runMakeDats(const QString &configPath)
 {
     const QString text = readConfiguration(configPath);
     if (text.isEmpty())
-        return 0;
+        return kDone;
     const MakeDatsConfig config = parseMakeDatsConfig(text);
+    const std::unique_ptr<Mirror> mirror = openMirror(config.sourcePath, config.datPath);
+    if (!mirror)
+        return kRefused;
+    RunLog log(config.logFile, m_prompter);
+    bool failed = !writeHeaderFile(config.datPath, config.header);
+    const StepResult built = build(*mirror, log);
+    failed = failed || built != StepResult::Done;
+    // A build stopped by a write error deletes nothing either.
+    if (built != StepResult::Stopped)
+        failed = !cleanup(*mirror, log) || failed;
+    return failed || log.failed() ? kFailed : kDone;
+}
+
+std::unique_ptr<BatchDatBuilder::Mirror> BatchDatBuilder::openMirror(const QString &sourcePath, const QString &datPath)
+{
     // Without both folders there is no tree to mirror, and an empty folder
     // must not stand for the file-system root.
-    if (config.datPath.isEmpty() || config.sourcePath.isEmpty())
-        return 0;
-    writeHeaderFile(config.datPath, config.header);
-    buildPerZipDats(config.sourcePath, config.datPath, config.logFile);
-    cleanupOrphanDats(config.sourcePath, config.datPath, config.logFile);
-    return 0;
-}
-
-void BatchDatBuilder::log(const QString &logFile, const QString &text)
-{
-    if (logFile.isEmpty())
-        return;
-    ZipListing unused;
-    DatWriter(unused, m_prompter).appendToFile(logFile, text);
-}
-
-void BatchDatBuilder::buildPerZipDats(const QString &sourcePath, const QString &datPath, const QString &logFile)
-{
-    zipsLookedAt = 0;
-    if (sourcePath.isEmpty() || datPath.isEmpty())
-        return;
-    const QString sourceRoot = walkerRoot(sourcePath);
+    if (sourcePath.isEmpty() || datPath.isEmpty()) {
+        m_prompter.warning(u"The configuration names no "_s + (sourcePath.isEmpty() ? u"source"_s : u"DAT"_s)
+                           + u" folder."_s + kNothingDone);
+        return nullptr;
+    }
+    // A missing, unmounted or unreadable source would look like a tree whose
+    // ZIPs are all gone, and the cleanup would delete every DAT.
+    const QString source = CSADirRead::stripTrailingSeparators(sourcePath);
+    if (!QFileInfo(source).isDir()) {
+        m_prompter.warning(u"Source folder not found: "_s + sourcePath + kNothingDone);
+        return nullptr;
+    }
+    if (const QString problem = folderProblem(source); !problem.isEmpty()) {
+        m_prompter.warning(u"Source folder cannot be read: "_s + sourcePath + u" ("_s + problem + u')' + kNothingDone);
+        return nullptr;
+    }
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    const QString resolvedDat = resolvedPath(datPath);
+    if (isInside(resolvedDat, canonicalSource) || isInside(canonicalSource, resolvedDat)) {
+        m_prompter.warning(u"The DAT folder "_s + datPath + u" must not be the source folder "_s + sourcePath
+                           + u", lie inside it or hold it."_s + kNothingDone);
+        return nullptr;
+    }
     const QString datRoot = walkerRoot(datPath);
+    if (!QDir().mkpath(datRoot)) {
+        m_prompter.warning(u"Cannot create the DAT folder "_s + datPath + kNothingDone);
+        return nullptr;
+    }
+
+    auto mirror = std::make_unique<Mirror>(datRoot + u".tarvolend-mirror.lock"_s);
+    // A live run keeps its lock however long it takes; a crashed one's is taken over.
+    mirror->lock.setStaleLockTime(0);
+    if (!mirror->lock.tryLock(0)) {
+        m_prompter.warning(u"Another run is building the DATs in "_s + datPath + kNothingDone);
+        return nullptr;
+    }
+    mirror->sourceRoot = walkerRoot(sourcePath);
+    mirror->datRoot = datRoot;
+    mirror->canonicalDatRoot = QFileInfo(datRoot).canonicalFilePath();
 
     CSADirRead walker;
     walker.CollectFolders(sourcePath, true);
     walker.CollectEntries(u"*.zip"_s, true, false);
     walker.SortEntries(CSADirRead::SortOrder::NewestFirst);
-
-    ZipListing listing;
-    DatWriter writer(listing, m_prompter);
-    writer.collectionRoot = collectionRoot;
-
     for (const CSADirRead::FileEntry &zip : walker.files()) {
-        if (!zip.path.startsWith(sourceRoot))
-            continue;
-        log(logFile, u'\n' + zip.path);
-        ++zipsLookedAt;
-        // Built from the part below the source folder, so every file written
-        // stays inside the DAT folder whatever the folder names hold.
-        const QString relativeDat = relativeDatFor(zip.path.mid(sourceRoot.size()));
-        const QString dat = datRoot + relativeDat;
-        const QString pat = datRoot + relativePatFor(relativeDat);
-
-        const quint32 zipAge = fileAge(zip.path);
-        if (zipAge <= fileAge(dat) && zipAge <= fileAge(pat)) {
-            log(logFile, u"-->up to date"_s);
-            continue;
-        }
-        QFile::remove(dat);
-        QFile::remove(pat);
-        if (!writer.loadZipListing(zip.path))
-            log(logFile, u"\rzip2map4 error"_s);
-        writer.appendToFile(dat, writer.formatGameBlock(zip.path, false, true));
-        log(logFile, u" wrote dat, "_s);
-        writer.appendToFile(pat, writer.formatGameBlock(zip.path, true, false));
-        log(logFile, u"wrote pat"_s);
+        if (zip.path.startsWith(mirror->sourceRoot))
+            mirror->zips.push_back(zip);
     }
-    log(logFile, u"\r\n"_s + stamp() + u"\r\n dat / pat creation finished : "_s + QString::number(zipsLookedAt)
-                     + u" dat files created\n"_s);
+    if (mirror->zips.empty()) {
+        m_prompter.warning(u"Source folder holds no ZIP files: "_s + sourcePath + kNothingDone);
+        return nullptr;
+    }
+    return mirror;
 }
 
-void BatchDatBuilder::cleanupOrphanDats(const QString &sourcePath, const QString &datPath, const QString &logFile)
+bool BatchDatBuilder::buildPerZipDats(const QString &sourcePath, const QString &datPath, const QString &logFile)
+{
+    zipsLookedAt = 0;
+    const std::unique_ptr<Mirror> mirror = openMirror(sourcePath, datPath);
+    RunLog log(logFile, m_prompter);
+    return mirror && build(*mirror, log) == StepResult::Done && !log.failed();
+}
+
+bool BatchDatBuilder::cleanupOrphanDats(const QString &sourcePath, const QString &datPath, const QString &logFile)
 {
     datsChecked = 0;
     datsDeleted = 0;
-    if (sourcePath.isEmpty() || datPath.isEmpty())
-        return;
-    const QString sourceRoot = walkerRoot(sourcePath);
-    const QString datRoot = walkerRoot(datPath);
+    const std::unique_ptr<Mirror> mirror = openMirror(sourcePath, datPath);
+    RunLog log(logFile, m_prompter);
+    return mirror && cleanup(*mirror, log) && !log.failed();
+}
+
+BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog &log)
+{
+    zipsLookedAt = 0;
+    bool failed = false;
+    ZipListing listing;
+    DatWriter writer(listing, m_prompter);
+    writer.collectionRoot = collectionRoot;
+    const auto fileBytes = [](const QString &block) { return DatWriter::kBom + DatWriter::toCrLf(block).toUtf8(); };
+    const auto writeMirrorFile = [&](const QString &path, const QByteArray &bytes, const QString &kind) {
+        ReplaceFile file(path);
+        if (file.writeAll(bytes))
+            return true;
+        log.write(u'\r' + kind + u" not written"_s);
+        m_prompter.warning(DatWriter::failureText(file));
+        return false;
+    };
+
+    for (const CSADirRead::FileEntry &zip : mirror.zips) {
+        log.write(u'\n' + zip.path);
+        ++zipsLookedAt;
+        // Built from the part below the source folder, so every file written
+        // stays inside the DAT folder whatever the folder names hold.
+        const QString relativeDat = relativeDatFor(zip.path.mid(mirror.sourceRoot.size()));
+        const QString dat = mirror.datRoot + relativeDat;
+        const QString pat = mirror.datRoot + relativePatFor(relativeDat);
+
+        // Up to date only when both files are whole: an interrupted or failed
+        // run left them for this one to finish.
+        const quint32 zipAge = fileAge(zip.path);
+        if (zipAge <= fileAge(dat) && zipAge <= fileAge(pat)
+            && DatWriter::completeness(dat) == DatWriter::Completeness::Whole
+            && DatWriter::completeness(pat) == DatWriter::Completeness::Whole) {
+            log.write(u"-->up to date"_s);
+            continue;
+        }
+
+        // Neither file may lead out of the DAT folder, through a linked
+        // folder or a link in the file's place; the mirror's sub-folders are
+        // made as needed below a folder that does not.
+        if (!isInside(resolvedPath(dat), mirror.canonicalDatRoot)
+            || !isInside(resolvedPath(pat), mirror.canonicalDatRoot)) {
+            log.write(u"\rleads outside the DAT folder"_s);
+            m_prompter.warning(u"Not written, it leads outside the DAT folder: "_s + dat);
+            failed = true;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(dat).path());
+
+        // An unreadable ZIP keeps its old DAT; being older than the ZIP, it
+        // is tried again next time.
+        if (!writer.loadZipListing(zip.path)) {
+            log.write(u"\rzip2map4 error"_s);
+            m_prompter.warning(u"Cannot read ZIP file: "_s + zip.path + u" ("_s
+                               + DatWriter::unreadableReason(zip.path) + u")\r\nIts DAT was left as it was."_s);
+            failed = true;
+            continue;
+        }
+        const QByteArray datBytes = fileBytes(writer.formatGameBlock(zip.path, false, true));
+        const QByteArray patBytes = fileBytes(writer.formatGameBlock(zip.path, true, false));
+        if (!writer.hashRefusal().isEmpty()) {
+            log.write(u"\rno sha1: "_s + writer.hashRefusal());
+            m_prompter.warning(u"No SHA-1 values for "_s + zip.path + u": "_s + writer.hashRefusal());
+            failed = true;
+        }
+
+        // A write that fails (a full disk, say) stops the run: each file
+        // stays as it was, and the next run carries on from here.
+        if (!writeMirrorFile(dat, datBytes, u"dat"_s))
+            return StepResult::Stopped;
+        log.write(u" wrote dat, "_s);
+        if (!writeMirrorFile(pat, patBytes, u"pat"_s))
+            return StepResult::Stopped;
+        log.write(u"wrote pat"_s);
+    }
+    log.write(u"\r\n"_s + stamp() + u"\r\n dat / pat creation finished : "_s + QString::number(zipsLookedAt)
+              + u" dat files created\n"_s);
+    return failed ? StepResult::Failed : StepResult::Done;
+}
+
+bool BatchDatBuilder::cleanup(const Mirror &mirror, RunLog &log)
+{
+    datsChecked = 0;
+    datsDeleted = 0;
+    bool ok = true;
     // The whole step is logged with one write, so the log is opened once.
     QString logText = u"dat/pat cleanup started @"_s + stamp() + u"\r\n"_s;
 
     // The DATs the ZIPs map to: checking against these rather than mapping
     // back finds GAME.ZIP for GAME.dat on a case-sensitive file system.
-    CSADirRead zips;
-    zips.CollectFolders(sourcePath, true);
-    zips.CollectEntries(u"*.zip"_s, true, false);
     QSet<QString> wanted;
-    for (const CSADirRead::FileEntry &zip : zips.files()) {
-        if (zip.path.startsWith(sourceRoot))
-            wanted.insert(relativeDatFor(zip.path.mid(sourceRoot.size())));
-    }
+    for (const CSADirRead::FileEntry &zip : mirror.zips)
+        wanted.insert(relativeDatFor(zip.path.mid(mirror.sourceRoot.size())));
 
+    // Links are not followed: what they lead to is not the DAT tree's.
     CSADirRead dats;
-    dats.CollectFolders(datPath, true);
+    dats.setFollowLinks(false);
+    dats.CollectFolders(mirror.datRoot, true);
     dats.CollectEntries(u"*.dat"_s, true, false);
     dats.SortEntries(CSADirRead::SortOrder::ByPath);
+    // Source folders by whether they can be listed.
+    QHash<QString, bool> listable;
     for (const CSADirRead::FileEntry &dat : dats.files()) {
-        if (!dat.path.startsWith(datRoot))
+        if (!dat.path.startsWith(mirror.datRoot))
             continue;
         ++datsChecked;
-        const QString relativeDat = dat.path.mid(datRoot.size());
+        const QString relativeDat = dat.path.mid(mirror.datRoot.size());
         if (wanted.contains(relativeDat))
             continue;
-        QFile::remove(dat.path);
-        QFile::remove(datRoot + relativePatFor(relativeDat));
+        // Only a ZIP that is certainly gone loses its DAT: not when it is
+        // there after all, nor when its folder exists but cannot be listed.
+        QString relativeZip = relativeDat;
+        relativeZip.replace(u".dat"_s, u".zip"_s);
+        const QFileInfo zip(mirror.sourceRoot + relativeZip);
+        if (zip.exists())
+            continue;
+        const QString zipFolder = zip.path();
+        auto known = listable.constFind(zipFolder);
+        if (known == listable.constEnd())
+            known = listable.insert(zipFolder, !QFileInfo::exists(zipFolder) || folderProblem(zipFolder).isEmpty());
+        if (!*known)
+            continue;
+
+        const QString pat = mirror.datRoot + relativePatFor(relativeDat);
+        if (!removeInside(dat.path, mirror.canonicalDatRoot) || !removeInside(pat, mirror.canonicalDatRoot)) {
+            m_prompter.warning(u"Cannot delete "_s + dat.path + u" or "_s + pat);
+            ok = false;
+            continue;
+        }
         ++datsDeleted;
         logText += u'\n' + dat.path + u" deleted dat+pat, "_s;
     }
     logText += u"\r\n"_s + stamp() + u"\r\n dat / pat cleanup finished : "_s + QString::number(datsChecked)
                + u" dat files checked\n"_s;
-    log(logFile, logText);
+    log.write(logText);
+    return ok;
 }
+
+namespace {
+
+// The configuration file an entry point runs, or why there is none.
+std::optional<QString> findConfiguration(const QString &argument, const QString &programFolder, Prompter &prompter)
+{
+    if (argument.isEmpty()) {
+        prompter.warning(u"No configuration file named."_s);
+        return std::nullopt;
+    }
+    const QString path = BatchDatBuilder::resolveConfigPath(argument, programFolder);
+    if (!QFileInfo(path).isFile()) {
+        QString text = u"Configuration file not found: "_s + path;
+        if (QDir::isRelativePath(argument))
+            text += u"\r\nA relative name is taken from the program's folder, "_s + programFolder
+                    + u"; give the full path of a file elsewhere."_s;
+        prompter.warning(text);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter.warning(u"Cannot read configuration file: "_s + path + u" ("_s + file.errorString() + u')');
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace
 
 int runMakeDat(const QString &configArgument, const QString &programFolder, Prompter &prompter, bool quietMode)
 {
+    const std::optional<QString> config = findConfiguration(configArgument, programFolder, prompter);
+    if (!config)
+        return BatchDatBuilder::kRefused;
     BatchDatBuilder builder(prompter);
     builder.quietMode = quietMode;
-    return builder.runMakeDat(BatchDatBuilder::resolveConfigPath(configArgument, programFolder));
+    return builder.runMakeDat(*config);
 }
 
 int runMakeDats(const QString &configArgument, const QString &programFolder, const AppSettings &settings,
                 Prompter &prompter, bool quietMode)
 {
+    const std::optional<QString> config = findConfiguration(configArgument, programFolder, prompter);
+    if (!config)
+        return BatchDatBuilder::kRefused;
     BatchDatBuilder builder(prompter);
     builder.quietMode = quietMode;
     builder.collectionRoot = settings.collectionPath;
-    return builder.runMakeDats(BatchDatBuilder::resolveConfigPath(configArgument, programFolder));
+    return builder.runMakeDats(*config);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
     };
 
     explicit BatchDatBuilder(Prompter &prompter);
+    ~BatchDatBuilder();
+
+    // Exit statuses of a run.
+    static constexpr int kDone = 0;
+    static constexpr int kFailed = 1;  // something could not be read or written; the rest was done
+    static constexpr int kRefused = 2; // nothing was built or deleted (said why)
 
     bool quietMode = false;
     // Removed from ZIP paths to name ".pat" entries (the "collectionPath" setting).
@@ -45,13 +52,20 @@ public:
     // The clock for "__DATE__" and log stamps.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
-    // Both return the exit status: 0, or 1 when a target could not be created.
+    // Both return the exit status. A configuration that is empty or cannot
+    // be read does nothing.
     int runMakeDat(const QString &configPath);
     int runMakeDats(const QString &configPath);
 
-    // The two steps of "-maked@ts"; folders end in a separator, logFile may be empty.
-    void buildPerZipDats(const QString &sourcePath, const QString &datPath, const QString &logFile);
-    void cleanupOrphanDats(const QString &sourcePath, const QString &datPath, const QString &logFile);
+    // The two steps of "-maked@ts"; folders end in a separator, logFile may
+    // be empty. Before anything is written or deleted the source folder must
+    // exist, be readable and hold a ZIP, the DAT folder must neither be nor
+    // hold nor lie inside it, and no other run may be working on the DAT
+    // folder. Neither step writes or deletes outside the DAT folder, nor
+    // follows a link out of it. False when the step was refused or hit an
+    // error (each said once).
+    bool buildPerZipDats(const QString &sourcePath, const QString &datPath, const QString &logFile);
+    bool cleanupOrphanDats(const QString &sourcePath, const QString &datPath, const QString &logFile);
     // Counts of the last steps: ZIPs looked at, DATs checked, DATs deleted.
     qint32 zipsLookedAt = 0;
     qint32 datsChecked = 0;
@@ -69,14 +83,21 @@ public:
     static quint32 fileAge(const QString &path);
 
 private:
+    struct Mirror;
+    class RunLog;
+    enum class StepResult { Done, Failed, Stopped };
+
+    std::unique_ptr<Mirror> openMirror(const QString &sourcePath, const QString &datPath);
+    StepResult build(const Mirror &mirror, RunLog &log);
+    bool cleanup(const Mirror &mirror, RunLog &log);
     bool writeHeaderFile(const QString &folder, const std::optional<QString> &header);
-    void log(const QString &logFile, const QString &text);
     QString stamp() const;
 
     Prompter &m_prompter;
 };
 
-// Entry points for the command line: configArgument is the file argument.
+// Entry points for the command line: configArgument is the file argument. A
+// configuration that cannot be found or read is reported (kRefused).
 int runMakeDat(const QString &configArgument, const QString &programFolder, Prompter &prompter, bool quietMode);
 int runMakeDats(const QString &configArgument, const QString &programFolder, const AppSettings &settings,
                 Prompter &prompter, bool quietMode);

@@ -39,6 +39,38 @@ struct FileLine
     quint32 dosDateTime;
 };
 
+// Cuts the file line that starts with its name at nameStart and ends where
+// text ends, from the end: the fields after the name have fixed shapes (a
+// CRC of 8 characters before the closing " )", a date, a size), so nothing a
+// name holds (" size ", " crc ", " )", quotes) is taken for a field, and every
+// name the writers put on a line reads back whole. False when the line does
+// not end that way.
+bool cutFromLineEnd(QStringView text, qsizetype nameStart, FileLine &line)
+{
+    qsizetype end = text.size();
+    while (end > nameStart && (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\r'))
+        --end;
+    const qsizetype crcStart = end - kFileClose.size() - kCrcLength;
+    const qsizetype crcAt = crcStart - kCrc.size();
+    if (crcAt < nameStart || text.sliced(end - kFileClose.size(), kFileClose.size()) != kFileClose
+        || text.sliced(crcAt, kCrc.size()) != kCrc)
+        return false;
+    const qsizetype dateAt = text.first(crcAt).lastIndexOf(kDate);
+    if (dateAt < nameStart)
+        return false;
+    const qsizetype sizeAt = text.first(dateAt).lastIndexOf(kSize);
+    if (sizeAt < nameStart)
+        return false;
+    const qsizetype sizeStart = sizeAt + kSize.size();
+    quint32 size = 0;
+    if (!ScanfNumber::parseDecimal(text.sliced(sizeStart, dateAt - sizeStart), size))
+        return false;
+    const qsizetype dateStart = dateAt + kDate.size();
+    line = {nameStart, sizeAt, size, ScanfNumber::parseHex(text.sliced(crcStart, kCrcLength)),
+            DatFields::parseDate(text.sliced(dateStart, crcAt - dateStart))};
+    return true;
+}
+
 // Cuts every file line of block from position from on; false at the first faulty one.
 bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &lines)
 {
@@ -48,6 +80,15 @@ bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &line
         if (open < 0)
             return true;
         const qsizetype nameStart = open + kFileOpen.size();
+        qsizetype lineEnd = block.indexOf(u'\n', nameStart);
+        if (lineEnd < 0)
+            lineEnd = block.size();
+        if (FileLine line; cutFromLineEnd(block.first(lineEnd), nameStart, line)) {
+            lines.push_back(line);
+            from = lineEnd;
+            continue;
+        }
+        // Otherwise the fields are searched for from the name on, across lines.
         const qsizetype sizeAt = findDatText(block, nameStart, kSize);
         if (sizeAt < 0)
             return false;
@@ -155,7 +196,13 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
             QStringView name;
             qsizetype filesFrom = block.size();
             if (block.size() > kNameOffset) {
-                const qsizetype quote = block.indexOf(u'"', kNameOffset);
+                // The closing quote is the name line's last: a name may hold quotes.
+                qsizetype nameLineEnd = block.indexOf(u'\n', kNameOffset);
+                if (nameLineEnd < 0)
+                    nameLineEnd = block.size();
+                qsizetype quote = block.first(nameLineEnd).lastIndexOf(u'"');
+                if (quote < kNameOffset)
+                    quote = block.indexOf(u'"', kNameOffset);
                 if (quote >= 0) {
                     name = block.sliced(kNameOffset, quote - kNameOffset);
                     filesFrom = quote + 1;

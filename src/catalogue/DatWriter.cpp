@@ -3,9 +3,9 @@
 #include "base/DosTime.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
+#include "base/ReplaceFile.h"
 #include "base/Settings.h"
 #include "archive/CSADirRead.h"
-#include "archive/LibzipArchive.h"
 #include "archive/ZipEntryHash.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
@@ -17,19 +17,10 @@
 
 #include <cerrno>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QString kScanHeading = QStringLiteral("Scanning files, hang on...");
 
 // A name line or file line must stay one line: a LF inside a name taken from
@@ -40,65 +31,24 @@ QString oneLine(QString text)
     return text;
 }
 
-
-// Writes bytes to path, appending or truncating. With bomIfEmpty a file that
-// holds nothing yet gets the byte-order mark first. Returns 0 or the
-// platform's error code. A FIFO or device never blocks the write.
-int writeFileBytes(const QString &path, const QByteArray &bytes, bool append, bool bomIfEmpty)
+// Points the writer's hashing at a progress window for one build.
+class ProgressScope
 {
-#ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)))
-        return file.error() == QFileDevice::NoError ? 1 : int(file.error());
-    QByteArray out;
-    if (bomIfEmpty && file.size() == 0)
-        out = kBom;
-    out += bytes;
-    if (file.write(out) != out.size() || !file.flush())
-        return int(file.error());
-    return 0;
-#else
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty())
-        return ENOENT;
-    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(native.constData(), flags, 0666);
-    if (fd < 0)
-        return errno;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EINVAL;
-    }
-    QByteArray out;
-    if (bomIfEmpty && st.st_size == 0)
-        out = kBom;
-    out += bytes;
-    const char *data = out.constData();
-    qsizetype left = out.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-#endif
-}
+public:
+    ProgressScope(Progress *&slot, Progress &progress) : m_slot(slot) { m_slot = &progress; }
+    ~ProgressScope() { m_slot = nullptr; }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    Progress *&m_slot;
+};
 
 } // namespace
 
 DatWriter::DatWriter(ZipListing &listing, Prompter &prompter) : m_listing(listing), m_prompter(prompter) {}
 
-QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool nameOnly) const
+QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool nameOnly)
 {
     QString entryName;
     if (nameOnly) {
@@ -116,9 +66,15 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
     text.reserve(64 + qsizetype(m_listing.entries.size()) * 96);
     text += u"\ngame (\n\tname \""_s + oneLine(entryName) + u"\"\n"_s;
 
-    // The archive is opened once per block, and only for the SHA-1 values.
-    LibzipArchive archive;
-    bool archiveTried = false;
+    // The archive's directory is read once per block, and only for the SHA-1 values.
+    m_hashRefusal.clear();
+    ZipEntryHasher hasher;
+    bool hasherOpened = false;
+    if (m_progress) {
+        Progress *progress = m_progress;
+        // Within the hasher's bound, so the counts fit.
+        hasher.progress = [progress](quint64 done, quint64 total) { progress->count(qint64(done), qint64(total)); };
+    }
 
     for (const auto &[name, file] : m_listing.entries) {
         const bool folder = name.endsWith(u'\\');
@@ -136,12 +92,12 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
             if (file.crc == 0 && size == 0) {
                 sha1 = kEmptySha1;
             } else {
-                if (!archiveTried) {
-                    archiveTried = true;
-                    if (QFileInfo(zipPath).isFile())
-                        archive.openReadOnly(zipPath);
+                if (!hasherOpened) {
+                    hasherOpened = true;
+                    if (!hasher.open(zipPath))
+                        m_hashRefusal = hasher.refusal();
                 }
-                sha1 = HashZipEntrySha1(archive, name);
+                sha1 = hasher.sha1(name);
                 if (sha1.isEmpty())
                     sha1 = kUnreadableSha1;
             }
@@ -153,17 +109,40 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
     return text;
 }
 
-bool DatWriter::appendToDat(const QString &text) { return appendToFile(datPath, text); }
-
-bool DatWriter::appendToPat(const QString &text) { return appendToFile(patPathFor(datPath), text); }
-
-bool DatWriter::appendToFile(const QString &path, const QString &text)
+QString DatWriter::failureText(const ReplaceFile &file)
 {
-    const int error = writeFileBytes(path, toCrLf(text).toUtf8(), true, true);
-    if (error == 0)
+    return (file.failedAtOpen() ? u"Failed to open dat file:"_s : u"Failed to write dat file:"_s) + file.path()
+           + u" ("_s + file.reason() + u')';
+}
+
+DatWriter::BuildResult DatWriter::reportFailure(const ReplaceFile &file)
+{
+    m_prompter.warning(failureText(file));
+    return BuildResult::WriteFailed;
+}
+
+bool DatWriter::appendToDat(const QString &text)
+{
+    // The whole DAT is written anew beside the old one: an append cut short
+    // by a full disk would leave a broken block at its end.
+    QByteArray bytes;
+    if (QFileInfo(datPath).isFile()) {
+        QFile old(datPath);
+        if (old.open(QIODevice::ReadOnly))
+            bytes = old.readAll();
+        if (!old.isOpen() || old.error() != QFileDevice::NoError) {
+            m_prompter.warning(u"Failed to open dat file:"_s + datPath + u" ("_s + old.errorString() + u')');
+            return false;
+        }
+    }
+    if (bytes.isEmpty())
+        bytes = kBom;
+    bytes += toCrLf(text).toUtf8();
+    // Anything but a regular file at the path is refused here.
+    ReplaceFile out(datPath);
+    if (out.writeAll(bytes))
         return true;
-    m_prompter.warning(QStringLiteral("Failed to open dat file:") + path
-                       + QString::asprintf(" (code: %x)", unsigned(error)));
+    reportFailure(out);
     return false;
 }
 
@@ -175,30 +154,85 @@ bool DatWriter::loadZipListing(const QString &zipPath)
     return false;
 }
 
-void DatWriter::buildDatFromFolder(const QString &folder, bool alsoPat)
+QString DatWriter::unreadableReason(const QString &zipPath)
 {
-    zipCount = 0;
-    fileTotal = 0;
-    if (folder.isEmpty())
-        return;
-    Progress progress(m_prompter, batch || quietMode, kScanHeading);
+    const QFileInfo info(zipPath);
+    if (!info.exists())
+        return systemErrorText(ENOENT);
+    if (!info.isFile())
+        return u"not a regular file"_s;
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return u"not a ZIP archive, or a damaged one"_s;
+}
 
+QStringList DatWriter::zipsInFolder(const QString &folder, bool recursive)
+{
+    QStringList zips;
+    if (folder.isEmpty())
+        return zips;
     CSADirRead walker;
     walker.CollectFolders(folder, recursive);
     walker.CollectEntries(QStringLiteral("*.zip"), true, false);
     walker.SortEntries(CSADirRead::SortOrder::ByPath);
+    zips.reserve(qsizetype(walker.files().size()));
+    for (const CSADirRead::FileEntry &zip : walker.files())
+        zips << zip.path;
+    return zips;
+}
 
-    for (const CSADirRead::FileEntry &zip : walker.files()) {
-        progress.show(kScanHeading, zip.path);
-        loadZipListing(zip.path);
+DatWriter::BuildResult DatWriter::buildDatFromFolder(const QString &folder, bool alsoPat)
+{
+    zipCount = 0;
+    fileTotal = 0;
+    if (folder.isEmpty())
+        return BuildResult::Written;
+    return buildDat(zipsInFolder(folder, recursive), alsoPat);
+}
+
+DatWriter::BuildResult DatWriter::buildDat(const QStringList &zips, bool alsoPat)
+{
+    zipCount = 0;
+    fileTotal = 0;
+    Progress progress(m_prompter, batch || quietMode, kScanHeading);
+    const ProgressScope hashingProgress(m_progress, progress);
+
+    ReplaceFile dat(datPath);
+    ReplaceFile pat(patPathFor(datPath));
+    if (!dat.open() || !dat.write(kBom + toCrLf(header).toUtf8()))
+        return reportFailure(dat);
+    if (alsoPat && !(pat.open() && pat.write(kBom)))
+        return reportFailure(pat);
+
+    for (const QString &zip : zips) {
+        progress.show(kScanHeading, zip);
+        if (!loadZipListing(zip) && onUnreadable == Unreadable::KeepOldDat) {
+            m_prompter.warning(u"Cannot read ZIP file: "_s + zip + u" ("_s + unreadableReason(zip) + u")\r\n"_s
+                               + datPath + u" was left as it was."_s);
+            return BuildResult::UnreadableZip;
+        }
         if (m_listing.entries.empty() && !quietMode)
-            m_prompter.warning(QStringLiteral("File has no files in it!\r\n") + zip.path);
+            m_prompter.warning(QStringLiteral("File has no files in it!\r\n") + zip);
         fileTotal += qint32(m_listing.entries.size());
-        appendToDat(formatGameBlock(zip.path, false, true));
-        if (alsoPat)
-            appendToPat(formatGameBlock(zip.path, true, false));
+        if (!dat.write(toCrLf(formatGameBlock(zip, false, true)).toUtf8()))
+            return reportFailure(dat);
+        if (alsoPat) {
+            const QByteArray block = toCrLf(formatGameBlock(zip, true, false)).toUtf8();
+            if (!m_hashRefusal.isEmpty())
+                m_prompter.warning(u"No SHA-1 values for "_s + zip + u": "_s + m_hashRefusal);
+            if (!pat.write(block))
+                return reportFailure(pat);
+        }
         ++zipCount;
     }
+
+    // The DAT first: a ".pat" that fails after it is older than its ZIPs'
+    // DAT, and the next build writes both again.
+    if (!dat.commit())
+        return reportFailure(dat);
+    if (alsoPat && !pat.commit())
+        return reportFailure(pat);
 
     if (!batch) {
         progress.close();
@@ -206,6 +240,7 @@ void DatWriter::buildDatFromFolder(const QString &folder, bool alsoPat)
                                + QString::asprintf("\r\n.DAT contains %d zip files with %d files (roms)", zipCount,
                                                    fileTotal));
     }
+    return BuildResult::Written;
 }
 
 QString DatWriter::patPathFor(const QString &datPath)
@@ -228,11 +263,6 @@ QString DatWriter::dateStamp(const QDateTime &localTime)
     return QLocale::c().toString(localTime, u"dddd, MMMM dd, yyyy'@'HH:mm");
 }
 
-bool DatWriter::createUtf8File(const QString &path, const QString &text)
-{
-    return writeFileBytes(path, kBom + text.toUtf8(), false, false) == 0;
-}
-
 QString DatWriter::toCrLf(const QString &text)
 {
     QString out;
@@ -243,6 +273,25 @@ QString DatWriter::toCrLf(const QString &text)
         out += text[i];
     }
     return out;
+}
+
+DatWriter::Completeness DatWriter::completeness(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return Completeness::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Completeness::Cut;
+    const qint64 size = file.size();
+    if (size < kBom.size() || file.read(kBom.size()) != kBom)
+        return Completeness::Cut;
+    if (size == kBom.size())
+        return Completeness::Empty;
+    // Every block ends with its closing line.
+    const QByteArray kLastLine = QByteArrayLiteral(")\r\n");
+    if (!file.seek(size - kLastLine.size()) || file.read(kLastLine.size()) != kLastLine)
+        return Completeness::Cut;
+    return Completeness::Whole;
 }
 
 bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &listing, AppSettings &settings,
@@ -272,12 +321,11 @@ bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &lis
         return false;
     quietMode = choices.skipDupeFiles;
 
-    // A DAT that cannot be created goes without its header; the appends
-    // still try, and say so when they fail.
-    DatWriter::createUtf8File(path, DatWriter::headerText(choices.header));
-
+    // Header and blocks go into one file that replaces the old DAT when
+    // whole; a DAT that cannot be written is reported once.
     DatWriter writer(listing, prompter);
     writer.datPath = path;
+    writer.header = DatWriter::headerText(choices.header);
     writer.collectionRoot = settings.collectionPath;
     writer.recursive = choices.recursiveBuild;
     writer.batch = false;

@@ -3,25 +3,33 @@
 #include "archive/ZipReader.h"
 #include "catalogue/CatalogueTypes.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class Catalogue;
+class Progress;
 class Prompter;
+class ReplaceFile;
 struct AppSettings;
 struct ZipListing;
 
 // Writes DAT game blocks from ZIPs on disk: formats the block of the ZIP
-// whose listing is loaded, appends blocks to the DAT and its ".pat"
-// companion, and walks a folder of ZIPs appending one block per ZIP.
+// whose listing is loaded, adds blocks to the DAT and its ".pat" companion,
+// and walks a folder of ZIPs writing one block per ZIP.
+//
+// A DAT or ".pat" is never left half written: every write goes to a file
+// beside it that replaces it only when whole, and a failure names the file
+// and the system's reason once.
 class DatWriter
 {
 public:
     DatWriter(ZipListing &listing, Prompter &prompter);
 
-    // The DAT the appends go to; the ".pat" path follows from it.
+    // The DAT written to; the ".pat" path follows from it.
     QString datPath;
     // Removed from the ZIP path wherever it occurs to name ".pat" entries.
     // Callers pass the "collectionPath" setting.
@@ -31,25 +39,40 @@ public:
     bool batch = false;     // no progress window, no final message
     bool quietMode = false; // no progress window, no empty-ZIP warning
     IgnorePredicate ignore; // marks entries; they stay in the block
+    // Written after the byte-order mark, before the first block (CR LF line ends).
+    QString header;
+    // What a ZIP that cannot be read gets: an empty block, or the build
+    // stops and the DAT stays as it was (so a later run builds it again).
+    enum class Unreadable { EmptyBlock, KeepOldDat };
+    Unreadable onUnreadable = Unreadable::EmptyBlock;
 
     // The text of one game block for zipPath, whose listing must be loaded.
-    // Lines end in LF; the appends write CR LF.
-    QString formatGameBlock(const QString &zipPath, bool withSha1, bool nameOnly) const;
+    // Lines end in LF; the writes turn them into CR LF.
+    QString formatGameBlock(const QString &zipPath, bool withSha1, bool nameOnly);
+    // Why the last block formatted withSha1 carries no SHA-1 values (the
+    // archive was refused or cannot be opened); empty when it does.
+    const QString &hashRefusal() const { return m_hashRefusal; }
 
-    // Append as UTF-8 (a new file starts with a byte-order mark), every line
-    // ending in CR LF. On failure the user is told and false is returned.
+    // "Add to .dat file": the DAT with text added at its end (a new file
+    // starts with a byte-order mark), written beside it and renamed over it.
+    // On failure the user is told and false is returned.
     bool appendToDat(const QString &text);
-    bool appendToPat(const QString &text);
-    bool appendToFile(const QString &path, const QString &text);
 
     // Loads zipPath into the listing without stripping a common folder or
     // hashing names. An unreadable ZIP leaves an empty listing (false), so
     // its block is empty rather than the previous ZIP's.
     bool loadZipListing(const QString &zipPath);
+    // Why zipPath could not be read, in the system's words where it has some.
+    static QString unreadableReason(const QString &zipPath);
 
-    // Appends one block per ZIP ("*.zip") of folder to the DAT, and with
-    // alsoPat a SHA-1 block to the ".pat". Sets the counts below.
-    void buildDatFromFolder(const QString &folder, bool alsoPat);
+    enum class BuildResult { Written, WriteFailed, UnreadableZip };
+    // Writes the DAT (and with alsoPat a SHA-1 ".pat") of the ZIPs ("*.zip")
+    // of folder, each file whole or not at all. Sets the counts below.
+    BuildResult buildDatFromFolder(const QString &folder, bool alsoPat);
+    // The ZIPs of folder in the order the DAT lists them: by path, ignoring case.
+    static QStringList zipsInFolder(const QString &folder, bool recursive);
+    // buildDatFromFolder for ZIPs already collected.
+    BuildResult buildDat(const QStringList &zips, bool alsoPat);
     qint32 zipCount = 0;
     qint32 fileTotal = 0;
 
@@ -59,18 +82,29 @@ public:
     static QString headerText(const DatHeader &header);
     // "%A, %B %d, %Y@%H:%M" in English, as DAT dates and logs carry it.
     static QString dateStamp(const QDateTime &localTime);
-    // Creates or truncates path and writes a byte-order mark and text (line
-    // ends as given). False when the file cannot be written.
-    static bool createUtf8File(const QString &path, const QString &text);
     // Every LF not already preceded by CR becomes CR LF.
     static QString toCrLf(const QString &text);
 
+    // How much of a DAT or ".pat" these writers made is on disk: Empty is
+    // the byte-order mark alone, Whole ends with a block's closing line.
+    enum class Completeness { Missing, Cut, Empty, Whole };
+    static Completeness completeness(const QString &path);
+
+    // "Failed to open dat file:" or "Failed to write dat file:", the path and
+    // the system's reason, as fits where file failed.
+    static QString failureText(const ReplaceFile &file);
+
+    static inline const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
     static inline const QString kEmptySha1 = QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709");
     static inline const QString kUnreadableSha1 = QStringLiteral("ffffffffffffffffffffffffffffffffffffffff");
 
 private:
+    BuildResult reportFailure(const ReplaceFile &file);
+
     ZipListing &m_listing;
     Prompter &m_prompter;
+    Progress *m_progress = nullptr; // the build's window, for long hashing
+    QString m_hashRefusal;
 };
 
 // The answers of the DAT information dialog in make mode.
@@ -94,5 +128,5 @@ bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &lis
 
 // "Add to .dat file": reads zipPath's listing again and appends its block
 // (names only) to the end of catalogue.datPath. False when the ZIP cannot be
-// read or the append fails.
+// read or the DAT cannot be written.
 bool appendGameToDat(const Catalogue &catalogue, const QString &zipPath, ZipListing &listing, Prompter &prompter);

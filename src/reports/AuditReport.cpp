@@ -2,11 +2,11 @@
 
 #include "base/ListTable.h"
 #include "base/Prompter.h"
+#include "base/ReplaceFile.h"
 #include "audit/AuditTypes.h"
 #include "catalogue/Catalogue.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -96,14 +96,13 @@ QByteArray encodeAuditReport(const QString &text)
     return QByteArrayLiteral("\xEF\xBB\xBF") + crlf.toUtf8();
 }
 
-bool writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
-                          const AuditReportOptions &options, const QDateTime &now)
+ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
+                                      const AuditReportOptions &options, const QDateTime &now)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(encodeAuditReport(composeAuditReport(catalogue, zipList, options, now)));
-    return file.commit();
+    ReplaceFile file(path);
+    if (file.writeAll(encodeAuditReport(composeAuditReport(catalogue, zipList, options, now))))
+        return {};
+    return {file.reason()};
 }
 
 void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
@@ -113,8 +112,9 @@ void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, cons
     if (!path.endsWith(u'/') && !path.endsWith(u'\\'))
         path += u'/';
     path += QStringLiteral("TLreport.txt");
-    if (writeAuditReportFile(path, catalogue, zipList, options, clock()))
+    const ReportFileResult written = writeAuditReportFile(path, catalogue, zipList, options, clock());
+    if (written)
         prompter.information(QStringLiteral("File ") + path + QStringLiteral(" created."));
     else
-        prompter.warning(QStringLiteral("Failed to create ") + path);
+        prompter.warning(QStringLiteral("Failed to create ") + path + QStringLiteral(" (") + written.reason + u')');
 }

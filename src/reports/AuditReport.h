@@ -27,12 +27,22 @@ QString composeAuditReport(const Catalogue &catalogue, const ListTable &zipList,
 // The file's bytes: UTF-8 with a byte-order mark, CR LF line ends.
 QByteArray encodeAuditReport(const QString &text);
 
-// Writes the report to path; false when the file cannot be written.
-bool writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
+// The outcome of writing the report file: converts to true when written;
+// otherwise reason holds the system's text.
+struct ReportFileResult
+{
+    QString reason;
+    explicit operator bool() const { return reason.isEmpty(); }
+};
+
+// Writes the report to path whole or not at all (beside it, then renamed
+// over it). Only a regular file, new or existing, is written: a FIFO or a
+// device at path is refused.
+ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
                           const AuditReportOptions &options, const QDateTime &now);
 
 // "Generate have/miss report": TLreport.txt in folder, then the "created" box
-// (or a warning when the file cannot be written).
+// (or a warning naming the file and the reason when it cannot be written).
 void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
                       const QString &folder, Prompter &prompter,
                       const ReportClock &clock = [] { return QDateTime::currentDateTime(); });

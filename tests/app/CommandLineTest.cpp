@@ -37,13 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"question_mark_wins_over_everything",
                      {QStringLiteral("-audit"), QStringLiteral("a.dat"), QStringLiteral("-?")}, M::Help, false, false,
                      false},
-        DispatchCase{"help_found_inside_another_word", {QStringLiteral("x-helpful")}, M::Help, false, false, false},
+        DispatchCase{"help_found_inside_another_switch", {QStringLiteral("-x-helpful")}, M::Help, false, false, false},
         DispatchCase{"slash_question_mark", {QStringLiteral("/?")}, M::Help, false, false, false},
+        DispatchCase{"slash_question_mark_inside_a_path_is_a_path", {QStringLiteral("/tmp/a/?")}, M::MainWindow, false,
+                     false, false},
         DispatchCase{"flags_are_case_sensitive", {QStringLiteral("-COMMITMODE")}, M::MainWindow, false, false, false},
         DispatchCase{"flags_for_the_window",
                      {QStringLiteral("-commitMode"), QStringLiteral("-autoadd"), q}, M::MainWindow, true, true, true},
-        DispatchCase{"switch_inside_a_path_counts", {QStringLiteral("/tmp/x-quietmode/y")}, M::MainWindow, true, false,
-                     false},
+        DispatchCase{"switch_inside_a_path_does_not_count", {QStringLiteral("/tmp/x-quietmode/-makedat")},
+                     M::MainWindow, false, false, false},
+        DispatchCase{"switch_inside_a_file_name_does_not_count", {QStringLiteral("Game -commitMode -autoadd.zip")},
+                     M::MainWindow, false, false, false},
         DispatchCase{"makedat_after_the_flags", {QStringLiteral("-autoadd"), QStringLiteral("-makedat"), q},
                      M::MakeDat, true, false, true},
         DispatchCase{"makedats", {QStringLiteral("-maked@ts"), QStringLiteral("conf.txt")}, M::MakeDats, false, false,
@@ -53,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"audit_is_headless", {QStringLiteral("-audit"), QStringLiteral("d.dat"), QStringLiteral("/z")},
                      M::Audit, false, false, false},
         DispatchCase{"checkname", {QStringLiteral("-checkname"), QStringLiteral("Game (1990)(Maker).zip")},
-                     M::CheckName, false, false, false}),
+                     M::CheckName, false, false, false},
+        DispatchCase{"checkname_of_a_name_holding_a_mode_switch",
+                     {QStringLiteral("-checkname"), QStringLiteral("Game -makedat.zip")}, M::CheckName, false, false,
+                     false},
+        DispatchCase{"checkname_of_a_name_holding_the_help_switch",
+                     {QStringLiteral("-checkname"), QStringLiteral("Game -? (1990).zip")}, M::CheckName, false, false,
+                     false}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(CommandLine, FileArgumentIsTheFirstNonSwitch)
@@ -61,6 +71,15 @@ TEST(CommandLine, FileArgumentIsTheFirstNonSwitch)
     const CommandLine cl =
         CommandLine::parse({QStringLiteral("-quietmode"), QStringLiteral("conf.txt"), QStringLiteral("other")});
     EXPECT_EQ(cl.fileArgument, QStringLiteral("conf.txt"));
+}
+
+TEST(CommandLine, SwitchesAreFoundBySubstringInSwitchesOnly)
+{
+    const CommandLine cl = CommandLine::parse(
+        {QStringLiteral("-zipup"), QStringLiteral("-recursed"), QStringLiteral("/data/-quietmode/*.zip")});
+    EXPECT_TRUE(cl.contains(QStringLiteral("-recurse")));
+    EXPECT_FALSE(cl.contains(QStringLiteral("-quietmode")));
+    EXPECT_EQ(cl.fileArgument, QStringLiteral("/data/-quietmode/*.zip"));
 }
 
 TEST(CommandLine, HelpTextIsExact)

@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +80,63 @@ TEST_F(Walker, FolderLinkedBackUpTheTreeIsWalkedOnce)
     ASSERT_TRUE(QFile::link(z, dir.filePath(u"Z/A/LOOP"_s)));
     ASSERT_TRUE(walker.CollectFolders(z, true));
     EXPECT_EQ(walker.folders().size(), 2);
+}
+
+TEST_F(Walker, LinksAreNeitherEnteredNorCollectedWhenNotFollowed)
+{
+    QTemporaryDir outside;
+    testutil::writeFile(outside.filePath(u"OUT.DAT"_s), "x");
+    const QString z = make(u"Z/"_s);
+    make(u"Z/IN.DAT"_s);
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(u"Z/EXT"_s)));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"OUT.DAT"_s), dir.filePath(u"Z/LINKED.DAT"_s)));
+
+    walker.setFollowLinks(false);
+    walker.CollectFolders(z, true);
+    EXPECT_EQ(walker.folders(), QStringList{z});
+    walker.CollectEntries(u"*.dat"_s, true, true);
+    EXPECT_EQ(paths(), QStringList{z + u"/IN.DAT"_s});
+
+    // Followed, as the scans of a collection do.
+    CSADirRead following;
+    following.CollectFolders(z, true);
+    following.CollectEntries(u"*.dat"_s, true, false);
+    EXPECT_EQ(following.files().size(), 3u);
+}
+
+TEST(WalkerScale, ManyFoldersAreCollectedInLinearTime)
+{
+    // Each folder was once looked up in a list of all folders seen so far:
+    // 40,000 folders took ten times as long as visiting each of them. The
+    // folders are made in memory where the system offers it, and the walk is
+    // timed against that visit, so a busy machine slows both alike.
+    constexpr int kFolders = 40000;
+    const bool inMemory = QFileInfo(u"/dev/shm"_s).isDir() && QFileInfo(u"/dev/shm"_s).isWritable();
+    QTemporaryDir dir(inMemory ? u"/dev/shm/walker-XXXXXX"_s : QDir::tempPath() + u"/walker-XXXXXX"_s);
+    const QString z = dir.filePath(u"Z"_s);
+    ASSERT_TRUE(QDir().mkpath(z));
+    QStringList folders;
+    for (int i = 0; i < kFolders; ++i) {
+        folders << z + u'/' + QString::number(i);
+        ASSERT_TRUE(QDir().mkdir(folders.last()));
+    }
+
+    // What any walk does for each folder: look into it and stat it.
+    QElapsedTimer timer;
+    timer.start();
+    int visited = 0;
+    for (const QString &folder : std::as_const(folders)) {
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot);
+        visited += !it.hasNext() && QFileInfo(folder).isDir();
+    }
+    const qint64 visit = std::max<qint64>(timer.restart(), 1);
+    CSADirRead walker;
+    walker.CollectFolders(z, true);
+    const qint64 walk = timer.elapsed();
+
+    EXPECT_EQ(visited, kFolders);
+    EXPECT_EQ(walker.folders().size(), kFolders + 1);
+    EXPECT_LT(walk, 4 * visit) << "walk " << walk << " ms, visit " << visit << " ms";
 }
 
 TEST_F(Walker, ListsGrowUntilCleared)

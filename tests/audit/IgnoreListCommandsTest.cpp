@@ -91,7 +91,9 @@ TEST_F(AddToIgnoreList, UnwritableFileWarnsAndKeepsTheRowsForTheRun)
 
     EXPECT_TRUE(addSelectionToIgnoreList(m_list, m_files, m_prompter));
 
-    EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Warning), QStringList{IgnoreList::kFailedToWrite});
+    const QStringList warnings = m_prompter.texts(ScriptedPrompter::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().startsWith(IgnoreList::kFailedToWrite + QStringLiteral("\r\n") + m_list.path()));
     EXPECT_TRUE(m_list.isIgnored(QStringLiteral("ADVERT"), QStringLiteral("NFO"), 0x1A2B3C4D, 500));
 }
 

@@ -1,4 +1,5 @@
 #include "audit/IgnoreList.h"
+#include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 
@@ -142,8 +143,31 @@ TEST(IgnoreList, MissingOrUnwritableFileIsReported)
     EXPECT_EQ(list.minFileSize, 5);
     list.ignoreFileText = QStringLiteral("min_filesize = 5\r\n");
     EXPECT_FALSE(list.writeIgnoreFile(prompter));
+    const QStringList warnings = prompter.texts(ScriptedPrompter::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[0], IgnoreList::kFailedToOpen);
+    EXPECT_TRUE(warnings[1].startsWith(IgnoreList::kFailedToWrite + QStringLiteral("\r\n") + list.path()
+                                       + QStringLiteral(" (")));
+}
+
+TEST(IgnoreList, AFullDiskKeepsTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/TLignore.ini");
+    testutil::writeFile(path, "min_filesize = 0\r\nadvert,nfo,*\r\n");
+    ScriptedPrompter prompter;
+    IgnoreList list(path);
+    ASSERT_TRUE(list.loadIgnoreList(prompter));
+    list.addIgnoreRow(QStringLiteral("loader"), QStringLiteral("com"), QStringLiteral("*"), prompter);
+    ASSERT_EQ(list.rebuildIgnoreText(), 0);
+    {
+        const FileFaultScope full(diskFullAfter(5));
+        EXPECT_FALSE(list.writeIgnoreFile(prompter));
+    }
+    EXPECT_EQ(testutil::readFile(path), "min_filesize = 0\r\nadvert,nfo,*\r\n");
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
-              (QStringList{IgnoreList::kFailedToOpen, IgnoreList::kFailedToWrite}));
+              QStringList{IgnoreList::kFailedToWrite + QStringLiteral("\r\n") + path
+                          + QStringLiteral(" (No space left on device)")});
 }
 
 TEST(IgnoreList, TableHoldsFourHundredRows)

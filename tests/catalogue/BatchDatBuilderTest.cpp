@@ -3,13 +3,16 @@
 #include "catalogue/BatchDatBuilder.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
+#include "catalogue/DatWriter.h"
 
+#include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -24,6 +27,7 @@ namespace {
 using Kind = ScriptedPrompter::Kind;
 
 const QByteArray kBom = "\xEF\xBB\xBF";
+const QString kNoSpace = u"No space left on device"_s;
 const QDateTime kNow(QDate(2026, 12, 14), QTime(14, 55));
 const QString kStamp = u"Monday, December 14, 2026@14:55"_s;
 
@@ -190,27 +194,114 @@ TEST_F(MakeDatRun, BuildsEachJobAndThenOnlyWhatChanged)
     EXPECT_TRUE(prompter.progressLog.isEmpty());
 
     // Nothing changed: the second run leaves both DATs alone.
-    testutil::writeFile(root + u"/dats/games.dat"_s, "kept");
-    testutil::writeFile(root + u"/dats/tools.dat"_s, "kept");
+    const QByteArray kept = kBom + "\r\ngame (\r\n\tname \"kept\"\r\n)\r\n";
+    testutil::writeFile(root + u"/dats/games.dat"_s, kept);
+    testutil::writeFile(root + u"/dats/tools.dat"_s, kept);
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(testutil::readFile(root + u"/dats/games.dat"_s), "kept");
-    EXPECT_EQ(testutil::readFile(root + u"/dats/tools.dat"_s), "kept");
+    EXPECT_EQ(testutil::readFile(root + u"/dats/games.dat"_s), kept);
+    EXPECT_EQ(testutil::readFile(root + u"/dats/tools.dat"_s), kept);
 
     // A folder newer than its DAT is built again, and only that one.
     ASSERT_TRUE(setModified(root + u"/games"_s, QDateTime::currentDateTime().addDays(1)));
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(testutil::readFile(root + u"/dats/games.dat"_s).startsWith(kBom + "\r\ngame ("));
-    EXPECT_EQ(testutil::readFile(root + u"/dats/tools.dat"_s), "kept");
+    EXPECT_EQ(testutil::readFile(root + u"/dats/tools.dat"_s), kept);
+
+    // A DAT cut short (a full disk under an older version) is not up to
+    // date, however new it is.
+    testutil::writeFile(root + u"/dats/tools.dat"_s, kBom + "\r\ngame (\r\n\tname \"T.zip\"\r\n\tfile ( na");
+    testutil::writeFile(root + u"/dats/games.dat"_s, QByteArray());
+    ASSERT_EQ(run(), 0);
+    for (const QString &dat : {root + u"/dats/tools.dat"_s, root + u"/dats/games.dat"_s}) {
+        EXPECT_EQ(DatWriter::completeness(dat), DatWriter::Completeness::Whole);
+        EXPECT_TRUE(testutil::readFile(dat).contains("\tfile ( name ")) << dat.toStdString();
+    }
 }
 
-TEST_F(MakeDatRun, TargetThatCannotBeCreatedStopsTheRun)
+TEST_F(MakeDatRun, TargetThatCannotBeCreatedStopsTheRunAndSaysWhy)
 {
     const QByteArray r = root.toUtf8();
     testutil::writeFile(config, "<target>" + r + "/no/such/a.dat</target>\n<paths>" + r + "/games</paths>\n<target>"
                                     + r + "/dats/b.dat</target>\n<paths>" + r + "/tools</paths>\n");
-    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     EXPECT_FALSE(QFile::exists(root + u"/dats/b.dat"_s));
-    EXPECT_TRUE(prompter.messages.empty());
+    ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + root
+                                                                 + u"/no/such/a.pat ("_s));
+}
+
+// A DAT from an earlier build, newer than nothing: every job runs.
+class MakeDatFailure : public MakeDatRun
+{
+protected:
+    void SetUp() override
+    {
+        MakeDatRun::SetUp();
+        dat = root + u"/dats/games.dat"_s;
+        pat = root + u"/dats/games.pat"_s;
+        const QByteArray r = root.toUtf8();
+        testutil::writeFile(config, "<target>" + r + "/dats/games.dat</target>\n<paths>" + r + "/games</paths>\n");
+        testutil::writeFile(dat, earlier);
+        testutil::writeFile(pat, kBom);
+    }
+
+    void expectEarlierDatKept()
+    {
+        EXPECT_EQ(testutil::readFile(dat), earlier);
+        EXPECT_EQ(QDir(root + u"/dats"_s).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{u"games.dat"_s, u"games.pat"_s}));
+    }
+
+    const QByteArray earlier = kBom + "\r\ngame (\r\n\tname \"EARLIER.zip\"\r\n)\r\n";
+    QString dat;
+    QString pat;
+};
+
+TEST_F(MakeDatFailure, AFullDiskKeepsTheEarlierDatAndFailsTheRun)
+{
+    {
+        const FileFaultScope full(diskFullAfter(100));
+        EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    }
+    expectEarlierDatKept();
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to write dat file:"_s + dat + u" ("_s + kNoSpace + u')'});
+}
+
+TEST_F(MakeDatFailure, APatThatCannotBeCreatedKeepsTheEarlierDat)
+{
+    {
+        const FileFaultScope refused(cannotCreate(u".pat"_s));
+        EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    }
+    expectEarlierDatKept();
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to open dat file:"_s + root + u"/dats/games.pat (Permission denied)"_s});
+}
+
+TEST_F(MakeDatFailure, AnUnreadableZipKeepsTheEarlierDatForTheNextRun)
+{
+    testutil::writeFile(root + u"/games/BROKEN.zip"_s, "not a zip");
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    expectEarlierDatKept();
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Cannot read ZIP file: "_s + root
+                          + u"/games/BROKEN.zip (not a ZIP archive, or a damaged one)\r\n"_s + dat
+                          + u" was left as it was."_s});
+}
+
+TEST_F(MakeDatFailure, AMissingOrEmptiedSourceFolderKeepsTheEarlierDat)
+{
+    const QString games = root + u"/games"_s;
+    ASSERT_TRUE(QDir(games).removeRecursively());
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    ASSERT_TRUE(QDir().mkpath(games)); // a mount point with nothing mounted
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    expectEarlierDatKept();
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              (QStringList{u"Source folder not found: "_s + games + u"\r\n"_s + dat + u" was left as it was."_s,
+                           u"Source folder holds no ZIP files: "_s + games + u"\r\n"_s + dat
+                               + u" was left as it was."_s}));
 }
 
 TEST_F(MakeDatRun, MissingOrEmptyConfigurationDoesNothing)
@@ -269,20 +360,25 @@ protected:
         ASSERT_TRUE(setModified(src + u"/bad.zip"_s, QDateTime(QDate(2019, 5, 1), QTime(8, 0))));
         ASSERT_TRUE(setModified(src + u"/A.zip"_s, QDateTime(QDate(2020, 1, 1), QTime(10, 0))));
         ASSERT_TRUE(setModified(src + u"/sub/B.ZIP"_s, QDateTime(QDate(2020, 1, 2), QTime(10, 0))));
-        QDir().mkpath(dats + u"/sub"_s);
+        QDir().mkpath(dats);
         logFile = root + u"/log.txt"_s;
         config = root + u"/cfg.txt"_s;
-        testutil::writeFile(config, "<header>\nTarvolend (\n</header>\n<datPath>\n" + dats.toUtf8()
-                                        + "\n</datPath>\n<sourcePath>\n" + src.toUtf8()
-                                        + "/\n</sourcePath>\n<logFile>\n" + logFile.toUtf8() + "\n</logFile>\n");
+        writeConfig(dats, src + u'/');
     }
 
-    void run()
+    void writeConfig(const QString &datFolder, const QString &sourceFolder)
+    {
+        testutil::writeFile(config, "<header>\nTarvolend (\n</header>\n<datPath>\n" + datFolder.toUtf8()
+                                        + "\n</datPath>\n<sourcePath>\n" + sourceFolder.toUtf8()
+                                        + "\n</sourcePath>\n<logFile>\n" + logFile.toUtf8() + "\n</logFile>\n");
+    }
+
+    int run()
     {
         BatchDatBuilder builder(prompter);
         builder.now = [] { return kNow; };
         builder.collectionRoot = root + u'/';
-        ASSERT_EQ(builder.runMakeDats(config), 0);
+        return builder.runMakeDats(config);
     }
 
     QByteArray takeLog()
@@ -298,6 +394,12 @@ protected:
                + " dat files " + verb + "\r\n";
     }
 
+    QString badZipWarning() const
+    {
+        return u"Cannot read ZIP file: "_s + src
+               + u"/bad.zip (not a ZIP archive, or a damaged one)\r\nIts DAT was left as it was."_s;
+    }
+
     QTemporaryDir dir;
     QString root, src, dats, logFile, config;
     ScriptedPrompter prompter;
@@ -305,14 +407,14 @@ protected:
 
 TEST_F(MakeDatsRun, MirrorsEveryZipNewestFirstAndLogsIt)
 {
-    run();
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed); // bad.zip
     const QByteArray s = src.toUtf8();
     EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat"
                                         + "\r\n" + s + "/A.zip wrote dat, wrote pat"
-                                        + "\r\n" + s + "/bad.zip\rzip2map4 error wrote dat, wrote pat"
+                                        + "\r\n" + s + "/bad.zip\rzip2map4 error"
                                         + ending("creation", 3, "created")
                                         + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
-                                        + ending("cleanup", 3, "checked"),
+                                        + ending("cleanup", 2, "checked"),
                                     takeLog()));
     EXPECT_EQ(testutil::readFile(dats + u"/header.txt"_s), kBom + "Tarvolend (");
     EXPECT_TRUE(testutil::sameBytes(kBom + "\r\ngame (\r\n\tname \"B.ZIP\"\r\n"
@@ -324,65 +426,208 @@ TEST_F(MakeDatsRun, MirrorsEveryZipNewestFirstAndLogsIt)
                                            " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
                                            ")\r\n",
                                     testutil::readFile(dats + u"/sub/B.pat"_s)));
-    EXPECT_EQ(testutil::readFile(dats + u"/bad.dat"_s), kBom + "\r\ngame (\r\n\tname \"bad.zip\"\r\n)\r\n");
-    EXPECT_TRUE(prompter.messages.empty());
+    // An unreadable ZIP gets no empty block that would pass for up to date.
+    EXPECT_FALSE(QFile::exists(dats + u"/bad.dat"_s));
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{badZipWarning()});
 
-    // Unchanged ZIPs are not read again.
-    run();
+    // Unchanged ZIPs are not read again; the unreadable one is tried again.
+    ASSERT_TRUE(QFile::remove(src + u"/bad.zip"_s));
+    EXPECT_EQ(run(), BatchDatBuilder::kDone);
     EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP-->up to date"
                                         + "\r\n" + s + "/A.zip-->up to date"
-                                        + "\r\n" + s + "/bad.zip-->up to date"
-                                        + ending("creation", 3, "created")
+                                        + ending("creation", 2, "created")
                                         + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
-                                        + ending("cleanup", 3, "checked"),
+                                        + ending("cleanup", 2, "checked"),
                                     takeLog()));
 
     // A newer ZIP is rebuilt; a deleted one loses its DAT and ".pat".
     ASSERT_TRUE(QFile::remove(src + u"/A.zip"_s));
     ASSERT_TRUE(setModified(src + u"/sub/B.ZIP"_s, QDateTime::currentDateTime().addDays(1)));
     testutil::writeFile(dats + u"/sub/B.dat"_s, "stale");
-    run();
+    EXPECT_EQ(run(), BatchDatBuilder::kDone);
     EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat"
-                                        + "\r\n" + s + "/bad.zip-->up to date"
-                                        + ending("creation", 2, "created")
+                                        + ending("creation", 1, "created")
                                         + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
                                         + "\r\n" + dats.toUtf8() + "/A.dat deleted dat+pat, "
-                                        + ending("cleanup", 3, "checked"),
+                                        + ending("cleanup", 2, "checked"),
                                     takeLog()));
     EXPECT_FALSE(QFile::exists(dats + u"/A.dat"_s));
     EXPECT_FALSE(QFile::exists(dats + u"/A.pat"_s));
     EXPECT_TRUE(testutil::readFile(dats + u"/sub/B.dat"_s).startsWith(kBom + "\r\ngame ("));
 }
 
+TEST_F(MakeDatsRun, ADatThatIsNotWholeIsNotUpToDate)
+{
+    ASSERT_TRUE(QFile::remove(src + u"/bad.zip"_s));
+    ASSERT_EQ(run(), BatchDatBuilder::kDone);
+    // Zero bytes, as a full disk left them under an older version, newer
+    // than the ZIP all the same.
+    testutil::writeFile(dats + u"/A.dat"_s, QByteArray());
+    testutil::writeFile(dats + u"/sub/B.pat"_s, kBom);
+    takeLog();
+    ASSERT_EQ(run(), BatchDatBuilder::kDone);
+    const QByteArray s = src.toUtf8();
+    EXPECT_TRUE(takeLog().startsWith(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat\r\n" + s
+                                     + "/A.zip wrote dat, wrote pat\r\n"));
+    EXPECT_EQ(DatWriter::completeness(dats + u"/A.dat"_s), DatWriter::Completeness::Whole);
+    EXPECT_EQ(DatWriter::completeness(dats + u"/sub/B.pat"_s), DatWriter::Completeness::Whole);
+}
+
 TEST_F(MakeDatsRun, WithoutLogFileNothingIsLogged)
 {
     BatchDatBuilder builder(prompter);
-    builder.buildPerZipDats(src + u'/', dats + u'/', QString());
-    builder.cleanupOrphanDats(src + u'/', dats + u'/', QString());
+    EXPECT_FALSE(builder.buildPerZipDats(src + u'/', dats + u'/', QString())); // bad.zip
+    EXPECT_TRUE(builder.cleanupOrphanDats(src + u'/', dats + u'/', QString()));
     EXPECT_EQ(builder.zipsLookedAt, 3);
-    EXPECT_EQ(builder.datsChecked, 3);
+    EXPECT_EQ(builder.datsChecked, 2);
     EXPECT_FALSE(QFile::exists(logFile));
-    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{badZipWarning()});
 }
 
-TEST_F(MakeDatsRun, MissingTargetFolderIsReportedNotCreated)
+TEST_F(MakeDatsRun, MirrorFoldersAreCreatedInsideTheDatFolder)
 {
-    ASSERT_TRUE(QDir(dats + u"/sub"_s).removeRecursively());
+    ASSERT_TRUE(QDir(dats).removeRecursively());
     BatchDatBuilder builder(prompter);
     builder.buildPerZipDats(src + u'/', dats + u'/', QString());
-    EXPECT_EQ(prompter.texts(Kind::Warning),
-              (QStringList{u"Failed to open dat file:"_s + dats + u"/sub/B.dat (code: 2)"_s,
-                           u"Failed to open dat file:"_s + dats + u"/sub/B.pat (code: 2)"_s}));
-    EXPECT_FALSE(QFileInfo::exists(dats + u"/sub"_s));
+    EXPECT_EQ(DatWriter::completeness(dats + u"/sub/B.dat"_s), DatWriter::Completeness::Whole);
+    EXPECT_EQ(DatWriter::completeness(dats + u"/sub/B.pat"_s), DatWriter::Completeness::Whole);
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{badZipWarning()});
 }
 
-TEST_F(MakeDatsRun, MissingFoldersInTheConfigurationDoNothing)
+TEST_F(MakeDatsRun, FoldersThatWouldLoseDatsAreRefusedBeforeAnythingIsDeleted)
 {
-    testutil::writeFile(config, "<datPath>\n" + dats.toUtf8() + "\n</datPath>\n");
+    struct Row
+    {
+        const char *name;
+        QString datFolder;
+        QString sourceFolder;
+        QString message;
+    };
+    const QString empty = root + u"/empty"_s;
+    QDir().mkpath(empty);
+    const QString nothingDone = u"\r\nNothing was built or deleted."_s;
+    const std::vector<Row> rows = {
+        {"source folder mistyped", dats, root + u"/srcc/"_s,
+         u"Source folder not found: "_s + root + u"/srcc/"_s + nothingDone},
+        {"source folder with no ZIP (unmounted)", dats, empty + u'/',
+         u"Source folder holds no ZIP files: "_s + empty + u'/' + nothingDone},
+        {"DAT folder is the source folder", src, src + u'/',
+         u"The DAT folder "_s + src + u"/ must not be the source folder "_s + src
+             + u"/, lie inside it or hold it."_s + nothingDone},
+        {"DAT folder inside the source folder", src + u"/sub"_s, src + u'/',
+         u"The DAT folder "_s + src + u"/sub/ must not be the source folder "_s + src
+             + u"/, lie inside it or hold it."_s + nothingDone},
+        {"DAT folder holds the source folder", root, src + u'/',
+         u"The DAT folder "_s + root + u"/ must not be the source folder "_s + src
+             + u"/, lie inside it or hold it."_s + nothingDone},
+        {"no source folder named", dats, QString(), u"The configuration names no source folder."_s + nothingDone},
+    };
+    // The user's own DATs, beside the ZIPs and in the mirror.
+    const QStringList mine = {src + u"/mine.dat"_s, src + u"/sub/mine.dat"_s, dats + u"/orphan.dat"_s,
+                              root + u"/top.dat"_s};
+    for (const QString &path : mine)
+        testutil::writeFile(path, "mine");
+    for (const Row &row : rows) {
+        prompter.messages.clear();
+        writeConfig(row.datFolder, row.sourceFolder);
+        EXPECT_EQ(run(), BatchDatBuilder::kRefused) << row.name;
+        EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{row.message}) << row.name;
+        for (const QString &path : mine)
+            EXPECT_EQ(testutil::readFile(path), "mine") << row.name << " " << path.toStdString();
+        EXPECT_FALSE(QFile::exists(logFile)) << row.name;
+        EXPECT_FALSE(QFile::exists(dats + u"/A.dat"_s)) << row.name;
+    }
+}
+
+TEST_F(MakeDatsRun, LinksInTheDatFolderAreNotFollowedOut)
+{
+    // The user's own DATs elsewhere, linked into the mirror.
+    QTemporaryDir mine;
+    testutil::writeFile(mine.filePath(u"game.dat"_s), "mine");
+    testutil::writeFile(mine.filePath(u"game.pat"_s), "mine");
+    testutil::writeFile(mine.filePath(u"sub/B.dat"_s), "mine");
+    ASSERT_TRUE(QFile::link(mine.path(), dats + u"/ext"_s));
+    ASSERT_TRUE(QFile::link(mine.filePath(u"game.dat"_s), dats + u"/linked.dat"_s));
+    // A mirror folder, or a DAT, that is a link out: nothing is written there.
+    ASSERT_TRUE(QFile::link(mine.filePath(u"sub"_s), dats + u"/sub"_s));
+    ASSERT_TRUE(QFile::link(mine.filePath(u"game.dat"_s), dats + u"/A.dat"_s));
+    ASSERT_TRUE(QFile::link(mine.filePath(u"new.pat"_s), dats + u"/A.pat"_s)); // dangling
+
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    EXPECT_EQ(testutil::readFile(mine.filePath(u"game.dat"_s)), "mine");
+    EXPECT_EQ(testutil::readFile(mine.filePath(u"game.pat"_s)), "mine");
+    EXPECT_EQ(testutil::readFile(mine.filePath(u"sub/B.dat"_s)), "mine");
+    EXPECT_FALSE(QFile::exists(mine.filePath(u"sub/B.pat"_s)));
+    EXPECT_FALSE(QFile::exists(mine.filePath(u"new.pat"_s)));
+    EXPECT_TRUE(QFileInfo(dats + u"/linked.dat"_s).isSymLink());
+    const QStringList warnings = prompter.texts(Kind::Warning);
+    EXPECT_TRUE(warnings.contains(u"Not written, it leads outside the DAT folder: "_s + dats + u"/sub/B.dat"_s));
+    EXPECT_TRUE(warnings.contains(u"Not written, it leads outside the DAT folder: "_s + dats + u"/A.dat"_s));
+}
+
+TEST_F(MakeDatsRun, ASecondRunOnTheSameDatFolderStops)
+{
+    QLockFile other(dats + u"/.tarvolend-mirror.lock"_s);
+    ASSERT_TRUE(other.tryLock(0));
     testutil::writeFile(dats + u"/orphan.dat"_s, "x");
-    run();
+    EXPECT_EQ(run(), BatchDatBuilder::kRefused);
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Another run is building the DATs in "_s + dats + u"/\r\nNothing was built or deleted."_s});
     EXPECT_TRUE(QFile::exists(dats + u"/orphan.dat"_s));
-    EXPECT_FALSE(QFile::exists(logFile));
+    EXPECT_FALSE(QFile::exists(dats + u"/A.dat"_s));
+}
+
+TEST_F(MakeDatsRun, AFullDiskStopsTheRunKeepsEveryDatAndDeletesNothing)
+{
+    ASSERT_TRUE(QFile::remove(src + u"/bad.zip"_s));
+    ASSERT_EQ(run(), BatchDatBuilder::kDone);
+    const QByteArray earlierB = testutil::readFile(dats + u"/sub/B.dat"_s);
+    testutil::writeFile(dats + u"/orphan.dat"_s, "x");
+    ASSERT_TRUE(setModified(src + u"/sub/B.ZIP"_s, QDateTime::currentDateTime().addDays(1)));
+    ASSERT_TRUE(setModified(src + u"/A.zip"_s, QDateTime::currentDateTime().addDays(1)));
+    takeLog();
+    {
+        // Room for the log lines, not for a DAT.
+        const FileFault full = diskFullAfter(0);
+        const FileFaultScope scope([&](const QString &path, FileStep step, qint64 bytes) {
+            return path.endsWith(u".dat"_s) ? full(path, step, bytes) : 0;
+        });
+        EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    }
+    EXPECT_EQ(testutil::readFile(dats + u"/sub/B.dat"_s), earlierB);
+    EXPECT_TRUE(QFile::exists(dats + u"/orphan.dat"_s));
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to write dat file:"_s + dats + u"/sub/B.dat ("_s + kNoSpace + u')'});
+    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + src.toUtf8() + "/sub/B.ZIP\rdat not written", takeLog()));
+}
+
+TEST_F(MakeDatsRun, ALogThatCannotBeWrittenIsReportedOnce)
+{
+    {
+        const FileFaultScope refused(cannotCreate(u"log.txt"_s));
+        EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    }
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              (QStringList{u"Failed to write log file:"_s + logFile + u" (Permission denied)"_s, badZipWarning()}));
+    EXPECT_EQ(DatWriter::completeness(dats + u"/A.dat"_s), DatWriter::Completeness::Whole);
+}
+
+TEST_F(MakeDatsRun, AnArchiveRefusedForHashingIsLoggedAndGetsNoSha1)
+{
+    ASSERT_TRUE(QFile::remove(src + u"/bad.zip"_s));
+    // Two directory entries sharing one local header.
+    QByteArray bytes = ZipBuilder().add(u"A.TXT"_s, "aaaa").add(u"B.TXT"_s, "aaaa").build();
+    const qsizetype second = bytes.indexOf("PK\x01\x02", bytes.indexOf("PK\x01\x02") + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[second + 42 + i] = 0;
+    testutil::writeFile(src + u"/OVERLAP.zip"_s, bytes);
+    EXPECT_EQ(run(), BatchDatBuilder::kFailed);
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"No SHA-1 values for "_s + src + u"/OVERLAP.zip: entries whose data overlap"_s});
+    EXPECT_TRUE(takeLog().contains(src.toUtf8()
+                                   + "/OVERLAP.zip\rno sha1: entries whose data overlap wrote dat, wrote pat"));
+    EXPECT_TRUE(testutil::readFile(dats + u"/OVERLAP.pat"_s)
+                    .contains(" sha1 ffffffffffffffffffffffffffffffffffffffff )"));
 }
 
 } // namespace

@@ -321,6 +321,28 @@ TEST_F(DatReaderTest, OddNamesAreReadWhole)
     EXPECT_EQ(catalogue.findGame(2)->fileCount, 0);
 }
 
+TEST_F(DatReaderTest, NamesHoldingTheFieldWordsReadBackWhole)
+{
+    // Fields are found from the line's end; "READ size ME.TXT" once stopped
+    // the load at its game and lost every game after it.
+    load(asWritten(writerHeader()
+                   + gameBlock(u"SAY \"HI\".ZIP"_s,
+                               {fileLine(u"READ size ME.TXT"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s),
+                                fileLine(u"A size 9 date 1990/01/01 00:00:00 crc 99999999 ) B"_s, u"2"_s,
+                                         u"1994/01/01 00:00:00"_s, u"00000002"_s)})
+                   + gameBlock(u"AFTER.ZIP"_s, {fileLine(u"C"_s, u"3"_s, u"1994/01/01 00:00:00"_s, u"00000003"_s)})));
+    EXPECT_TRUE(warnings().isEmpty());
+    ASSERT_EQ(catalogue.gameCount, 2u);
+    EXPECT_EQ(catalogue.findGame(0)->name, u"SAY \"HI\".ZIP"_s);
+    ASSERT_EQ(catalogue.findGame(0)->fileCount, 2);
+    EXPECT_EQ(catalogue.findGame(0)->files[0].name, u"READ size ME.TXT"_s);
+    EXPECT_EQ(catalogue.findGame(0)->files[0].size, 1u);
+    EXPECT_EQ(catalogue.findGame(0)->files[1].name, u"A size 9 date 1990/01/01 00:00:00 crc 99999999 ) B"_s);
+    EXPECT_EQ(catalogue.findGame(0)->files[1].crc, 2u);
+    EXPECT_EQ(catalogue.findGame(0)->files[1].dosDateTime, dos(1994, 1, 1, 0, 0, 0));
+    EXPECT_EQ(catalogue.findGame(1)->name, u"AFTER.ZIP"_s);
+}
+
 TEST_F(DatReaderTest, FileWithoutHeaderWordIsWeird)
 {
     for (const QByteArray &bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("hello"),

@@ -1,8 +1,10 @@
 #include "base/Settings.h"
 #include "archive/ZipListing.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/DatReader.h"
 #include "catalogue/DatWriter.h"
 
+#include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -265,22 +269,94 @@ TEST_F(DatWriterTest, UnreadableZipGetsAnEmptyBlockNotThePreviousOne)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
-TEST_F(DatWriterTest, AppendAddsBomOnlyToANewFileAndReportsFailures)
+TEST_F(DatWriterTest, AppendToDatAddsBomOnlyToANewFileAndKeepsTheOldOneOnFailure)
 {
     DatWriter writer(listing, prompter);
-    const QString path = dir.path() + u"/log.txt"_s;
-    EXPECT_TRUE(writer.appendToFile(path, u"one\n"_s));
-    EXPECT_TRUE(writer.appendToFile(path, u"two\r\nthree\n"_s));
-    EXPECT_EQ(testutil::readFile(path), kBom + "one\r\ntwo\r\nthree\r\n");
+    writer.datPath = dir.path() + u"/add.dat"_s;
+    EXPECT_TRUE(writer.appendToDat(u"one\n"_s));
+    EXPECT_TRUE(writer.appendToDat(u"two\r\nthree\n"_s));
+    EXPECT_EQ(testutil::readFile(writer.datPath), kBom + "one\r\ntwo\r\nthree\r\n");
 
-    testutil::writeFile(path, "old");
-    EXPECT_TRUE(writer.appendToFile(path, u"\xe9"_s));
-    EXPECT_EQ(testutil::readFile(path), "old\xC3\xA9");
+    testutil::writeFile(writer.datPath, "old");
+    EXPECT_TRUE(writer.appendToDat(u"\xe9"_s));
+    EXPECT_EQ(testutil::readFile(writer.datPath), "old\xC3\xA9");
+    EXPECT_TRUE(prompter.messages.empty());
 
-    const QString missing = dir.path() + u"/no/such/folder/x.dat"_s;
-    EXPECT_FALSE(writer.appendToFile(missing, u"x"_s));
-    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{u"Failed to open dat file:"_s + missing + u" (code: 2)"_s});
-    EXPECT_FALSE(QFile::exists(missing));
+    {
+        // A full disk used to leave half a block at the end of the DAT.
+        const FileFaultScope full(diskFullAfter(2));
+        EXPECT_FALSE(writer.appendToDat(u"a block that does not fit\n"_s));
+    }
+    EXPECT_EQ(testutil::readFile(writer.datPath), "old\xC3\xA9");
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to write dat file:"_s + writer.datPath + u" (No space left on device)"_s});
+
+    prompter.messages.clear();
+    writer.datPath = dir.path() + u"/no/such/folder/x.dat"_s;
+    EXPECT_FALSE(writer.appendToDat(u"x"_s));
+    ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(
+        prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + writer.datPath + u" ("_s));
+    EXPECT_FALSE(QFile::exists(writer.datPath));
+}
+
+TEST_F(DatWriterTest, AFullDiskLeavesTheOldDatWholeAndIsReportedOnce)
+{
+    const QString dat = dir.path() + u"/set.dat"_s;
+    testutil::writeFile(dat, "the DAT of an earlier build");
+    DatWriter writer(listing, prompter);
+    writer.datPath = dat;
+    writer.batch = true;
+    writer.quietMode = true;
+    writer.recursive = true;
+    {
+        const FileFaultScope full(diskFullAfter(200));
+        EXPECT_EQ(writer.buildDatFromFolder(zips, false), DatWriter::BuildResult::WriteFailed);
+    }
+    EXPECT_EQ(testutil::readFile(dat), "the DAT of an earlier build");
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Failed to write dat file:"_s + dat + u" (No space left on device)"_s});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"set.dat"_s});
+}
+
+TEST_F(DatWriterTest, UnreadableZipCanKeepTheOldDat)
+{
+    const QString dat = dir.path() + u"/set.dat"_s;
+    testutil::writeFile(dat, "the DAT of an earlier build");
+    testutil::writeFile(zips + u"/B2.zip"_s, "not a zip at all");
+    DatWriter writer(listing, prompter);
+    writer.datPath = dat;
+    writer.batch = true;
+    writer.quietMode = true;
+    writer.onUnreadable = DatWriter::Unreadable::KeepOldDat;
+    EXPECT_EQ(writer.buildDatFromFolder(zips, false), DatWriter::BuildResult::UnreadableZip);
+    EXPECT_EQ(testutil::readFile(dat), "the DAT of an earlier build");
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Cannot read ZIP file: "_s + zips + u"/B2.zip (not a ZIP archive, or a damaged one)\r\n"_s
+                          + dat + u" was left as it was."_s});
+}
+
+TEST_F(DatWriterTest, CompletenessTellsAWholeDatFromACutOne)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        DatWriter::Completeness expected;
+    };
+    const std::vector<Row> rows = {
+        {"zero bytes, as a full disk left it", QByteArray(), DatWriter::Completeness::Cut},
+        {"the mark alone", kBom, DatWriter::Completeness::Empty},
+        {"cut mid-line", kBom + "\r\ngame (\r\n\tname \"A.zip\"\r\n\tfile ( name ONE", DatWriter::Completeness::Cut},
+        {"whole", kBom + "\r\ngame (\r\n\tname \"A.zip\"\r\n)\r\n", DatWriter::Completeness::Whole},
+        {"no mark", "\r\ngame (\r\n\tname \"A.zip\"\r\n)\r\n", DatWriter::Completeness::Cut},
+    };
+    const QString path = dir.path() + u"/x.dat"_s;
+    for (const Row &row : rows) {
+        testutil::writeFile(path, row.bytes);
+        EXPECT_EQ(DatWriter::completeness(path), row.expected) << row.name;
+    }
+    EXPECT_EQ(DatWriter::completeness(dir.path() + u"/none.dat"_s), DatWriter::Completeness::Missing);
 }
 
 TEST_F(DatWriterTest, PatPathReplacesEveryDat)
@@ -298,6 +374,71 @@ TEST_F(DatWriterTest, AddToDatAppendsTheZipsBlockToTheLoadedDat)
     EXPECT_TRUE(testutil::sameBytes(kBom + "Tarvolend (\r\n" + datBlocks(false).left(datBlocks(false).indexOf("\r\n\r\ngame (") + 2),
                                     testutil::readFile(catalogue.datPath)));
     EXPECT_FALSE(appendGameToDat(catalogue, zips + u"/missing.zip"_s, listing, prompter));
+}
+
+TEST(DatRoundTrip, EveryNameTheWriterWritesReadsBackWhole)
+{
+    // Names built from the pieces that can fool a reader looking for the
+    // fields from the name on; a name that held " size " used to stop the
+    // whole load at its game.
+    const QStringList pieces = {u" size "_s, u" date "_s, u" crc "_s, u" )"_s, u"("_s, u")"_s, u"\""_s,
+                                u"size"_s, u"crc"_s, u"file ( name "_s, u"game ("_s, u"\t"_s, u"\r"_s,
+                                u" "_s, u"12345678"_s, u"1994/01/01 00:00:00"_s, u"\u00e9"_s, u"\u65e5\u672c"_s,
+                                u"READ"_s, u"ME"_s, u".TXT"_s, u"\\"_s, u"sha1 "_s};
+    std::mt19937 random(20261214);
+    auto randomName = [&](bool gameName) {
+        QString name;
+        const int count = 1 + int(random() % 6);
+        for (int i = 0; i < count; ++i)
+            name += pieces[qsizetype(random() % quint32(pieces.size()))];
+        // A ZIP's file name holds no folder separator.
+        if (gameName)
+            name.replace(u'\\', u'_').replace(u'/', u'_');
+        return name;
+    };
+
+    ScriptedPrompter prompter;
+    ZipListing listing;
+    DatWriter writer(listing, prompter);
+    QString text = u"Tarvolend (\n\tName:Round trip\n"_s;
+    std::vector<std::pair<QString, std::vector<FileRecord>>> written;
+    for (int game = 0; game < 300; ++game) {
+        listing.reset(QString());
+        const int files = int(random() % 4);
+        for (int i = 0; i < files; ++i) {
+            FileRecord file;
+            file.name = randomName(false);
+            file.size = random();
+            file.crc = random();
+            file.dosDateTime = 0x28210000u | quint32(random() % 24) << 11 | quint32(random() % 60) << 5
+                               | quint32(random() % 30);
+            listing.entries.insert_or_assign(file.name, file);
+        }
+        const QString gameName = randomName(true) + u".zip"_s;
+        text += writer.formatGameBlock(u"/zips/"_s + gameName, false, true);
+        std::vector<FileRecord> expected;
+        for (const auto &[name, file] : listing.entries)
+            expected.push_back(file);
+        written.emplace_back(gameName, expected);
+    }
+    const QByteArray bytes = DatWriter::kBom + DatWriter::toCrLf(text).toUtf8();
+
+    Catalogue catalogue;
+    readDatBytes(catalogue, bytes, bytes.size(), prompter, true);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    ASSERT_EQ(catalogue.gameCount, quint32(written.size()));
+    for (qint32 id = 0; id < qint32(written.size()); ++id) {
+        const GameRecord &game = catalogue.game(id);
+        EXPECT_EQ(game.name, written[size_t(id)].first);
+        const std::vector<FileRecord> &expected = written[size_t(id)].second;
+        ASSERT_EQ(game.files.size(), expected.size()) << game.name.toStdString();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(game.files[i].name, expected[i].name);
+            EXPECT_EQ(game.files[i].size, expected[i].size);
+            EXPECT_EQ(game.files[i].crc, expected[i].crc);
+            EXPECT_EQ(game.files[i].dosDateTime, expected[i].dosDateTime);
+        }
+    }
 }
 
 } // namespace

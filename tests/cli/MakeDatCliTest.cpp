@@ -75,4 +75,32 @@ TEST_F(MakeDatCli, MakeDatsMirrorsTheTreeWithPatNamesBelowTheCollection)
     EXPECT_EQ(testutil::readFile(data.path() + u"/dats/E.dat"_s), kBom + "\r\ngame (\r\n\tname \"E.zip\"\r\n)\r\n");
 }
 
+TEST_F(MakeDatCli, ARelativeConfigurationOutsideTheProgramFolderIsReported)
+{
+    // Beside the user, not beside the program.
+    testutil::writeFile(data.path() + u"/jobs.cfg"_s, "<target>" + d + "/dats/games.dat</target>\n<paths>" + d
+                                                          + "/zips</paths>\n");
+    for (const QString &mode : {u"-makedat"_s, u"-maked@ts"_s}) {
+        const CliResult r = runCli(exe, {mode, u"jobs.cfg"_s}, config.path(), data.path());
+        EXPECT_EQ(r.exitCode, 2) << mode.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  u"Configuration file not found: "_s + program.path() + u"/jobs.cfg\r\nA relative name is taken "
+                  u"from the program's folder, "_s + program.path() + u"; give the full path of a file elsewhere.\n"_s)
+            << mode.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(data.path() + u"/dats/games.dat"_s));
+}
+
+TEST_F(MakeDatCli, MakeDatsWithAMissingSourceDeletesNothingAndFails)
+{
+    testutil::writeFile(data.path() + u"/dats/A.dat"_s, "mine");
+    testutil::writeFile(program.path() + u"/mirror.cfg"_s,
+                        "<datPath>\n" + d + "/dats\n</datPath>\n<sourcePath>\n" + d + "/unmounted\n</sourcePath>\n");
+    const CliResult r = runCli(exe, {u"-maked@ts"_s, u"mirror.cfg"_s}, config.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(QString::fromUtf8(r.err), u"Source folder not found: "_s + data.path()
+                                            + u"/unmounted/\r\nNothing was built or deleted.\n"_s);
+    EXPECT_EQ(testutil::readFile(data.path() + u"/dats/A.dat"_s), "mine");
+}
+
 } // namespace

@@ -3,12 +3,33 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
 
 const QString kExe = QStringLiteral(TARVOLEND_EXE);
+
+void storeWorkingFolder(const QString &configHome, const QString &workingFolder)
+{
+    QSettings store(configHome + QStringLiteral("/Tarvolend.conf"), QSettings::IniFormat);
+    store.setValue(QStringLiteral("workingFolder"), workingFolder);
+}
+
+// HOME for the programs started in one test.
+class HomeScope
+{
+public:
+    explicit HomeScope(const QString &home) : m_old(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(home)); }
+    ~HomeScope() { qputenv("HOME", m_old); }
+    HomeScope(const HomeScope &) = delete;
+    HomeScope &operator=(const HomeScope &) = delete;
+
+private:
+    QByteArray m_old;
+};
 
 TEST(Startup, HelpWinsOverOtherSwitchesAndNeedsNoDisplay)
 {
@@ -35,6 +56,64 @@ TEST(Startup, EveryModeEmptiesTheWorkspaceUnderTheStoredBase)
     // Batch modes do not write settings.
     QSettings store(config.path() + QStringLiteral("/Tarvolend.conf"), QSettings::IniFormat);
     EXPECT_EQ(store.value(QStringLiteral("workingFolder")).toString(), base.path());
+}
+
+TEST(Startup, AWorkspaceThatIsALinkIsReplacedAndItsTargetKept)
+{
+    QTemporaryDir config;
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+    testutil::writeFile(elsewhere.path() + QStringLiteral("/precious.txt"), "keep");
+    const QString ws = base.path() + QStringLiteral("/Tarvolend");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), ws));
+    storeWorkingFolder(config.path(), base.path());
+    // Even a mode that never uses the workspace prepares it.
+    const CliResult r = runCli(kExe, {QStringLiteral("-checkname"), QStringLiteral("Game.zip")}, config.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(testutil::readFile(elsewhere.path() + QStringLiteral("/precious.txt")), "keep");
+    EXPECT_TRUE(QFileInfo(ws).isDir());
+    EXPECT_FALSE(QFileInfo(ws).isSymLink());
+}
+
+TEST(Startup, ARelativeWorkingFolderIsTakenFromTheHomeFolder)
+{
+    QTemporaryDir config;
+    QTemporaryDir home;
+    QTemporaryDir current;
+    testutil::writeFile(current.path() + QStringLiteral("/Tarvolend/mine.txt"), "keep");
+    storeWorkingFolder(config.path(), QStringLiteral("."));
+    const HomeScope homeScope(home.path());
+    const CliResult r = runCli(kExe, {QStringLiteral("-help")}, config.path(), current.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(testutil::readFile(current.path() + QStringLiteral("/Tarvolend/mine.txt")), "keep");
+    EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/Tarvolend")).isDir());
+}
+
+TEST(Startup, ASecondInstanceLeavesTheFirstOnesWorkspaceAlone)
+{
+    QTemporaryDir config;
+    QTemporaryDir base;
+    const QString first = base.path() + QStringLiteral("/Tarvolend");
+    testutil::writeFile(first + QStringLiteral("/unpacked/GAME.EXE"), "in use");
+    // Stands in for a window or an -audit run that is still working.
+    QLockFile running(first + QStringLiteral("/.tarvolend.lock"));
+    ASSERT_TRUE(running.tryLock(0));
+    storeWorkingFolder(config.path(), base.path());
+    const CliResult r = runCli(kExe, {QStringLiteral("-help")}, config.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(testutil::readFile(first + QStringLiteral("/unpacked/GAME.EXE")), "in use");
+    EXPECT_TRUE(QFileInfo(base.path() + QStringLiteral("/Tarvolend-2")).isDir());
+}
+
+TEST(Startup, ANameHoldingAModeSwitchIsOnlyChecked)
+{
+    QTemporaryDir config;
+    for (const QString &name : {QStringLiteral("Game -makedat.zip"), QStringLiteral("Game -? (1990).zip")}) {
+        const CliResult r = runCli(kExe, {QStringLiteral("-checkname"), name}, config.path());
+        EXPECT_EQ(r.exitCode, 0) << name.toStdString();
+        EXPECT_TRUE(r.out.contains("\nresult\t")) << name.toStdString() << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("command line arguments")) << name.toStdString();
+    }
 }
 
 } // namespace

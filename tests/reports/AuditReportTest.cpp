@@ -3,10 +3,16 @@
 #include "base/ListTable.h"
 #include "audit/AuditTypes.h"
 #include "catalogue/Catalogue.h"
+#include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +160,41 @@ TEST_F(AuditReport, CommandWritesTLreportIntoTheFolderAndSaysSo)
     writeAuditReport(catalogue, zipList, {}, dir.path() + QStringLiteral("/no/such/folder"), prompter,
                      [] { return kNow; });
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning).size(), 1);
+}
+
+TEST_F(AuditReport, AReportThatDoesNotFitKeepsTheEarlierOneAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/TLreport.txt");
+    testutil::writeFile(path, "the earlier report");
+    ScriptedPrompter prompter;
+    {
+        const FileFaultScope full(diskFullAfter(10));
+        writeAuditReport(catalogue, zipList, {}, dir.path(), prompter, [] { return kNow; });
+    }
+    EXPECT_EQ(testutil::readFile(path), "the earlier report");
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
+              QStringList{QStringLiteral("Failed to create ") + path + QStringLiteral(" (No space left on device)")});
+}
+
+TEST_F(AuditReport, OnlyARegularFileIsWritten)
+{
+    // "-report" pointed at a FIFO or a device once replaced it with a plain file.
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + QStringLiteral("/report.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/full"), dir.path()}) {
+        const ReportFileResult written = writeAuditReportFile(path, catalogue, zipList, {}, kNow);
+        EXPECT_FALSE(written) << path.toStdString();
+        EXPECT_EQ(written.reason, QStringLiteral("not a regular file"));
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+
+    const QString report = dir.path() + QStringLiteral("/new.txt");
+    EXPECT_TRUE(writeAuditReportFile(report, catalogue, zipList, {}, kNow));
+    EXPECT_TRUE(writeAuditReportFile(report, catalogue, zipList, {}, kNow));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("new.txt")});
 }
 
 } // namespace
