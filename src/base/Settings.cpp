@@ -1,13 +1,13 @@
 #include "base/Settings.h"
 
 #include "base/CRegistry.h"
+#include "base/Workspace.h"
 #include "base/ScanfNumber.h"
 
 #include <QDir>
 #include <QSettings>
 
 namespace {
-const QString kWorkspaceSuffix = QStringLiteral("/Tarvolend");
 // The program's own sub-key for the layout records.
 const QString kLayoutGroup = QStringLiteral("Tarvolend");
 
@@ -54,20 +54,14 @@ AppSettings loadSettings()
     return s;
 }
 
-QString removeWorkspaceSuffix(const QString &workingFolder)
-{
-    if (workingFolder.endsWith(kWorkspaceSuffix))
-        return workingFolder.chopped(kWorkspaceSuffix.size());
-    return workingFolder;
-}
-
 void saveSettings(const AppSettings &s)
 {
     CRegistry reg;
     if (!reg.open(true))
         return;
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    reg.setText(QStringLiteral("workingFolder"), removeWorkspaceSuffix(s.workingFolder));
+    // A second instance's sibling workspace ("Tarvolend-2") stores the same base.
+    reg.setText(QStringLiteral("workingFolder"), baseOfWorkspace(s.workingFolder));
     reg.setText(QStringLiteral("collectionPath"), s.collectionPath);
     reg.setText(QStringLiteral("defaultMovePath"), s.defaultMovePath);
     reg.setText(QStringLiteral("DOSBoxPath"), s.DOSBoxPath);

@@ -28,8 +28,6 @@ void saveSettings(const AppSettings &settings);
 // folder and file choosers do for "zipFolders", "datFolders", "MDBFolders".
 void storeSetting(const QString &key, const QString &value);
 
-// The base folder the user chose, from a run-time workspace path.
-QString removeWorkspaceSuffix(const QString &workingFolder);
 
 // Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
 QByteArray loadLayoutRecord(const QString &section, const QString &entry);

@@ -55,7 +55,8 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
     m_actions->addScope(CommandScope::SettingsAndTools, nullptr);
     // The path line and the chooser work on the base folder while this window is open.
-    m_session.settings.workingFolder = removeWorkspaceSuffix(m_session.settings.workingFolder);
+    m_workspace = m_session.settings.workingFolder;
+    m_session.settings.workingFolder = baseOfWorkspace(m_workspace);
     AppSettings &s = m_session.settings;
 
     auto *dat = new QGroupBox(QStringLiteral(".DAT file stuff"), this);
@@ -154,6 +155,12 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
 CSettingsandTools::~CSettingsandTools()
 {
     // Back to the run-time workspace, OK or Cancel alike.
+    // The same base keeps the workspace this instance holds; a new base takes
+    // effect in its own folder at once and is claimed at the next start.
+    if (QDir::cleanPath(baseOfWorkspace(m_workspace)) == QDir::cleanPath(m_session.settings.workingFolder)) {
+        m_session.settings.workingFolder = m_workspace;
+        return;
+    }
     m_session.settings.workingFolder = workspacePath(m_session.settings.workingFolder);
     QDir().mkpath(m_session.settings.workingFolder);
 }

@@ -45,6 +45,7 @@ private:
     WindowDialogs m_dialogs;
     CommandActions *m_actions = nullptr;
     bool m_autoAddResult = false;
+    QString m_workspace; // the run-time workspace while the base is edited
 
     QPushButton *m_datInfo = nullptr;
     QPushButton *m_report = nullptr;
