@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 CSpamPopupViewer::CSpamPopupViewer(const QString &caption, const QString &text, QWidget *parent)
-    : QDialog(parent), m_edit(new QPlainTextEdit(this)), m_spamButton(new QPushButton(QStringLiteral("YES, Spam!"), this)),
+    : QDialog(parent), m_edit(new QPlainTextEdit(this)),
+      m_spamButton(new QPushButton(QStringLiteral("YES, Spam!"), this)),
       m_notSpamButton(new QPushButton(QStringLiteral("NOT Spam"), this)),
       m_uncleButton(new QPushButton(QStringLiteral("Uncle!"), this))
 {

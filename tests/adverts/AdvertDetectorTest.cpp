@@ -178,7 +178,8 @@ TEST_F(AdvertDetectorTest, BrowseStoresTheChosenFolderWithATrailingSeparator)
     EXPECT_TRUE(detector->browse());
     const QString expected = QDir::toNativeSeparators(dir.filePath(u"zips"_s)) + QDir::separator();
     EXPECT_EQ(detector->scanFolder(), expected);
-    EXPECT_EQ(prompter.chooserTitles, (QStringList{u"Folder of zip files to scan.."_s, u"Folder of zip files to scan.."_s}));
+    const QString title = u"Folder of zip files to scan.."_s;
+    EXPECT_EQ(prompter.chooserTitles, (QStringList{title, title}));
     EXPECT_EQ(loadSettings().adScanFolder, expected);
 }
 

@@ -228,7 +228,8 @@ const std::vector<std::pair<QByteArray, qint32>> kNoWords;
 INSTANTIATE_TEST_SUITE_P(
     Table, Verdicts,
     ::testing::Values(
-        VerdictCase{"spam_outweighs_ham", {{"call", 5}}, {{"install", 3}}, "CALL now to install", AdvertVerdict::Advert},
+        VerdictCase{"spam_outweighs_ham", {{"call", 5}}, {{"install", 3}}, "CALL now to install",
+                    AdvertVerdict::Advert},
         VerdictCase{"ham_outweighs_spam", {{"call", 2}}, {{"install", 3}}, "call to install", AdvertVerdict::NotAdvert},
         VerdictCase{"equal_scores_are_not_an_advert", {{"call", 3}}, {{"install", 3}}, "call install",
                     AdvertVerdict::NotAdvert},
