@@ -142,6 +142,7 @@ void AdvertDetector::scanZip(const QString &zipPath, AdvertScanSummary &summary)
     if (!LoadZipListing(listing, zipPath, true, true, {}))
         return; // not a ZIP we can read: skipped without a word
     ++summary.zips;
+    summary.entries += qint64(listing.entries.size());
     ZipEntryReader reader;
     bool readerTried = false;
     bool readerOpen = false;

@@ -41,6 +41,7 @@ public:
 struct AdvertScanSummary
 {
     qint64 zips = 0;       // ZIPs whose directory was read
+    qint64 entries = 0;    // entries in their listings, folders included
     qint64 classified = 0; // entries read and given a verdict
     qint64 reviewed = 0;   // entries shown for review
 };
