@@ -44,7 +44,8 @@ TEST(TokenHash, FoldsFromZero)
 
 TEST(Tokenize, CutsAtDelimiterRunsAndDropsShortWords)
 {
-    QByteArray text("  CALL\t\tthe\r\nBOARD\x1bnow!\x1a\x1f ab xyzw\0hidden words", 49);
+    static const char raw[] = "  CALL\t\tthe\r\nBOARD\x1bnow!\x1a\x1f ab xyzw\0hidden words";
+    QByteArray text(raw, sizeof raw - 1);
     QList<QByteArray> words;
     Tokenize(text, [&](QByteArrayView w) { words << w.toByteArray(); });
     // "the" and "ab" are too short; ESC cuts; 0x1A/0x1F are word bytes; NUL ends the text.
