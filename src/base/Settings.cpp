@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 // The program's own sub-key for the layout records.
@@ -26,7 +27,27 @@ QString textOr(CRegistry &reg, const QString &key, const QString &fallback)
 
 QString defaultWorkingFolder() { return QDir::tempPath(); }
 QString defaultFolder() { return QDir::homePath(); }
+
+// Every advert path has its default even on the first run.
+void applyAdvertDefaults(AppSettings &s)
+{
+    const QString folder = defaultAdvertFolder();
+    if (s.spamTokenFile.isEmpty())
+        s.spamTokenFile = folder + QStringLiteral("/spam.tok");
+    if (s.hamTokenFile.isEmpty())
+        s.hamTokenFile = folder + QStringLiteral("/ham.tok");
+    if (s.spamSampleFolder.isEmpty())
+        s.spamSampleFolder = folder + QStringLiteral("/samples/spam");
+    if (s.hamSampleFolder.isEmpty())
+        s.hamSampleFolder = folder + QStringLiteral("/samples/ham");
+}
 } // namespace
+
+QString defaultAdvertFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QDir::homePath() + QStringLiteral("/Tarvolend") : folder;
+}
 
 AppSettings loadSettings()
 {
@@ -41,6 +62,11 @@ AppSettings loadSettings()
         s.DOSBoxPath = textOr(reg, QStringLiteral("DOSBoxPath"), defaultFolder());
         s.autoLoadDAT = reg[QStringLiteral("autoLoadDAT")].asText() == QStringLiteral("1");
         s.autoRenameMinScore = readDecimal(reg[QStringLiteral("autoRenameMinScore")].asText(), 100);
+        s.spamTokenFile = reg[QStringLiteral("spamTokenFile")].asText();
+        s.hamTokenFile = reg[QStringLiteral("hamTokenFile")].asText();
+        s.spamSampleFolder = reg[QStringLiteral("spamSampleFolder")].asText();
+        s.hamSampleFolder = reg[QStringLiteral("hamSampleFolder")].asText();
+        s.adScanFolder = reg[QStringLiteral("adScanFolder")].asText();
     }
     // First run (no key): the folders still get their defaults, the rest stays off/0.
     if (s.workingFolder.isEmpty())
@@ -49,6 +75,7 @@ AppSettings loadSettings()
         s.defaultMovePath = defaultFolder();
     if (s.DOSBoxPath.isEmpty())
         s.DOSBoxPath = defaultFolder();
+    applyAdvertDefaults(s);
     s.recursiveZipScan = false;
     s.detailedReport = false;
     return s;
@@ -69,6 +96,10 @@ void saveSettings(const AppSettings &s)
     reg.setText(QStringLiteral("recursiveZipScan"), flag(s.recursiveZipScan));
     reg.setText(QStringLiteral("detailedReport"), flag(s.detailedReport));
     reg.setText(QStringLiteral("autoRenameMinScore"), QString::number(s.autoRenameMinScore));
+    reg.setText(QStringLiteral("spamTokenFile"), s.spamTokenFile);
+    reg.setText(QStringLiteral("hamTokenFile"), s.hamTokenFile);
+    reg.setText(QStringLiteral("spamSampleFolder"), s.spamSampleFolder);
+    reg.setText(QStringLiteral("hamSampleFolder"), s.hamSampleFolder);
 }
 
 void storeSetting(const QString &key, const QString &value)

@@ -17,17 +17,27 @@ struct AppSettings
     bool recursiveZipScan = false;
     bool detailedReport = false;
     bool perfectList = false; // "Include list of perfect files"; not stored
+    // The advert detector's token files and sample folders; by default in the
+    // per-user data folder.
+    QString spamTokenFile;
+    QString hamTokenFile;
+    QString spamSampleFolder;
+    QString hamSampleFolder;
+    // The folder the detector scanned last; written when the user picks it.
+    QString adScanFolder;
 };
 
 // Reads "Software\Tarvolend" with every default and first-run rule applied.
 AppSettings loadSettings();
-// Writes the exit values in their fixed order; workingFolder loses the
-// workspace suffix first. Failures are ignored.
+// Writes the exit values in their fixed order, then the advert detector's
+// paths; workingFolder loses the workspace suffix first. Failures are ignored.
 void saveSettings(const AppSettings &settings);
 // Writes one text value at once (the store opened with create), as the
 // folder and file choosers do for "zipFolders", "datFolders", "MDBFolders".
 void storeSetting(const QString &key, const QString &value);
 
+// The per-user data folder that holds the advert detector's files by default.
+QString defaultAdvertFolder();
 
 // Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
 QByteArray loadLayoutRecord(const QString &section, const QString &entry);

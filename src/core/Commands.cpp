@@ -166,6 +166,8 @@ std::vector<Command> buildCommands()
          generateReport},
         {Id::EditIgnoreList, QStringLiteral("Ignore files configuration"), {}, Scope::SettingsAndTools, true, always,
          [](C &c) { c.dialogs.editIgnoreList(c.session.ignoreList); }},
+        {Id::OpenAdvertDetector, QStringLiteral("Ad Quellion"), {}, Scope::SettingsAndTools, true,
+         [](const S &s) { return s.flags.commitMode; }, [](C &c) { c.dialogs.openAdvertDetector(); }},
     };
 }
 

@@ -29,6 +29,7 @@ enum class CommandId {
     MakeDat,
     GenerateReport,
     EditIgnoreList,
+    OpenAdvertDetector,
 };
 
 // Where a command's key works and whose menu shows it.

@@ -25,6 +25,8 @@ public:
     virtual bool editIgnoreList(IgnoreList &ignoreList) = 0;
     // Shows a file in the text or hex viewer; false when it cannot be read.
     virtual bool showFileContent(const QString &path, const QString &title) = 0;
+    // "Ad Quellion": the advert detector's training and review window.
+    virtual void openAdvertDetector() = 0;
 };
 
 // Nobody to show a window to: every dialog is cancelled.
@@ -36,4 +38,5 @@ public:
     void showDatInfo(const Catalogue &) override {}
     bool editIgnoreList(IgnoreList &) override { return false; }
     bool showFileContent(const QString &, const QString &) override { return false; }
+    void openAdvertDetector() override {}
 };

@@ -116,6 +116,11 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     reportsLayout->addWidget(m_report);
     reportsLayout->addWidget(m_detailed);
     reportsLayout->addWidget(m_perfect);
+    // The curation tools are there only in commit mode.
+    QPushButton *adverts = commandButton(*m_actions, CommandId::OpenAdvertDetector, reports);
+    adverts->setObjectName(QStringLiteral("adQuellion"));
+    adverts->setVisible(m_session.flags.commitMode);
+    reportsLayout->addWidget(adverts);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     auto *cancel = button(QStringLiteral("Cancel"), this);

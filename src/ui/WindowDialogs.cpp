@@ -6,6 +6,7 @@
 #include "ui/CSettingsandTools.h"
 #include "ui/FileViewers.h"
 #include "ui/IgnoreCommands.h"
+#include "ui/adQuellionDlg.h"
 
 WindowDialogs::WindowDialogs(CurationSession &session, Prompter &prompter, QWidget *parent)
     : m_session(session), m_prompter(prompter), m_parent(parent)
@@ -36,6 +37,14 @@ void WindowDialogs::showDatInfo(const Catalogue &catalogue) { CDATFileInfoDlg::s
 bool WindowDialogs::editIgnoreList(IgnoreList &ignoreList)
 {
     return runScoringOptions(ignoreList, m_prompter, m_parent);
+}
+
+void WindowDialogs::openAdvertDetector()
+{
+    AppSettings &settings = m_session.settings;
+    adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, m_parent);
+    detector.exec();
+    settings.adScanFolder = detector.scanFolder();
 }
 
 bool WindowDialogs::showFileContent(const QString &path, const QString &title)

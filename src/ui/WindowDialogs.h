@@ -17,6 +17,7 @@ public:
     void showDatInfo(const Catalogue &catalogue) override;
     bool editIgnoreList(IgnoreList &ignoreList) override;
     bool showFileContent(const QString &path, const QString &title) override;
+    void openAdvertDetector() override;
 
 private:
     CurationSession &m_session;

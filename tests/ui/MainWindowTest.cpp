@@ -307,6 +307,19 @@ TEST_F(MainWindow, BrowseListsTheChosenFolderAndStoresIt)
     EXPECT_EQ(session().zipList.rowCount(), 1);
 }
 
+TEST_F(MainWindow, TheAdvertDetectorIsOfferedInCommitModeOnly)
+{
+    for (const bool commit : {false, true}) {
+        session().flags.commitMode = commit;
+        CSettingsandTools tools(session(), m_prompter);
+        auto *button = tools.findChild<QPushButton *>(QStringLiteral("adQuellion"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("Ad Quellion"));
+        EXPECT_EQ(button->isVisibleTo(&tools), commit);
+        EXPECT_EQ(button->isEnabled(), commit);
+    }
+}
+
 TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
 {
     session().catalogue.datLoaded = false;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "adverts/TokenTable.h"
+
+#include <QString>
+
+#include <functional>
+
+class Prompter;
+struct AppSettings;
+
+// Where the detector keeps its two token files and finds its training samples.
+struct AdvertPaths
+{
+    QString spamTokenFile;
+    QString hamTokenFile;
+    QString spamSamples; // folder of advert files
+    QString hamSamples;  // folder of ordinary files
+
+    static AdvertPaths fromSettings(const AppSettings &settings);
+};
+
+// The curator's answer to one file shown for review.
+enum class ReviewAnswer
+{
+    Closed = 0,  // closed without an answer: nothing is learnt
+    Spam = 1,    // "YES, Spam!"
+    NotSpam = 2, // "NOT Spam"
+    Uncle = 3,   // "Uncle!": no more reviews in this ZIP
+};
+
+// Shows the text of a file the classifier calls an advert, captioned with its
+// entry name, and waits for the answer.
+class AdvertReviewer
+{
+public:
+    virtual ~AdvertReviewer() = default;
+    virtual ReviewAnswer reviewAdvert(const QString &entryName, const QString &text) = 0;
+};
+
+struct AdvertScanSummary
+{
+    qint64 zips = 0;       // ZIPs whose directory was read
+    qint64 entries = 0;    // entries in their listings, folders included
+    qint64 classified = 0; // entries read and given a verdict
+    qint64 reviewed = 0;   // entries shown for review
+};
+
+// The advert detector's training, scan and review, without a window. The two
+// tables start empty and live as long as the detector; every training run and
+// every answered review saves the table it changed at once.
+class AdvertDetector
+{
+public:
+    // Larger entries are never read or classified.
+    static constexpr quint32 kMaxEntrySize = 51200;
+    // Words seen once in adverts are not kept; every ordinary word is.
+    static constexpr qint32 kSpamMinCount = 2;
+    static constexpr qint32 kHamMinCount = 1;
+
+    AdvertDetector(const AdvertPaths &paths, const QString &scanFolder, Prompter &prompter, AdvertReviewer &reviewer);
+    AdvertDetector(const AdvertDetector &) = delete;
+    AdvertDetector &operator=(const AdvertDetector &) = delete;
+
+    // Merges both token files into the tables; a missing file is named in a warning.
+    void loadDatabase();
+    // Counts every file below the sample folder (by path, case-insensitively)
+    // into its table and rewrites the token file. Returns the files read.
+    int trainSpam();
+    int trainHam();
+    // Asks for the folder to scan; false when the chooser was cancelled. The
+    // choice is stored as "adScanFolder" at once.
+    bool browse();
+    // Classifies every small file of every ZIP below the scan folder and asks
+    // for a review of each advert.
+    AdvertScanSummary scan();
+
+    const QString &databaseStatus() const { return m_databaseStatus; }
+    const QString &scanStatus() const { return m_scanStatus; }
+    const QString &scanFolder() const { return m_scanFolder; }
+    const AdvertPaths &paths() const { return m_paths; }
+    const TokenTable &spamTable() const { return m_spamTable; }
+    const TokenTable &hamTable() const { return m_hamTable; }
+
+    // Called whenever a status text or the scan folder changes, so a window
+    // can repaint its labels while a scan runs.
+    void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+
+private:
+    int train(TokenTable &table, const QString &samples, const QString &tokenFile, qint32 minCount);
+    void save(const TokenTable &table, const QString &tokenFile, qint32 minCount);
+    void scanZip(const QString &zipPath, AdvertScanSummary &summary);
+    void setScanStatus(const QString &text);
+    void notify();
+
+    AdvertPaths m_paths;
+    QString m_scanFolder;
+    Prompter &m_prompter;
+    AdvertReviewer &m_reviewer;
+    TokenTable m_spamTable;
+    TokenTable m_hamTable;
+    QString m_databaseStatus;
+    QString m_scanStatus;
+    std::function<void()> m_changed;
+};
