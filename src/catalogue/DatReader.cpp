@@ -251,7 +251,7 @@ DatReadResult readDatBytes(Catalogue &catalogue, const QByteArray &fileBytes, qi
     return parseDat(catalogue, prompter, progress, buffer, fileSize);
 }
 
-DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
+DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet, DatSource source)
 {
     Progress progress(prompter, quiet, loadingHeading());
     purge(catalogue, progress);
@@ -259,8 +259,10 @@ DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet)
     // Only a plain file: opening a FIFO would wait for a writer forever.
     QFile file(catalogue.datPath);
     if (!QFileInfo(catalogue.datPath).isFile() || !file.open(QIODevice::ReadOnly)) {
+        // A batch run has no settings window to send the user to.
         prompter.warning(u"Failed to open dat file:"_s + catalogue.datPath
-                         + u"\r\nGo to settings to browse to your .dat file."_s);
+                         + (source == DatSource::Settings ? u"\r\nGo to settings to browse to your .dat file."_s
+                                                          : u"\r\nCheck the DAT path given on the command line."_s));
         return {DatReadResult::Status::OpenFailed, {}};
     }
     // The file is read in chunks while it is parsed, never more than the size

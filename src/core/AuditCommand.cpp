@@ -8,6 +8,7 @@
 #include "reports/AuditReport.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -107,12 +108,18 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
         return 2;
     }
 
+    // An unmounted or mistyped folder is not an empty collection.
+    if (!QFileInfo(a.folder).isDir()) {
+        prompter.warning(QStringLiteral("Zip folder not found: ") + a.folder);
+        return 2;
+    }
+
     session.ignoreList.ignoreEnabled = true;
     // A missing file is reported and the audit goes on with an empty list.
     session.ignoreList.loadIgnoreList(prompter);
 
     session.catalogue.datPath = a.dat;
-    if (!session.loadDat().usable())
+    if (!session.loadDat(DatSource::CommandLine).usable())
         return 2;
 
     CollectionScan &scan = session.scan;

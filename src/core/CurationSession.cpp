@@ -31,9 +31,9 @@ void CurationSession::openDesktop()
         loadDat();
 }
 
-DatReadResult CurationSession::loadDat()
+DatReadResult CurationSession::loadDat(DatSource source)
 {
-    const DatReadResult result = readDat(catalogue, m_prompter, flags.quietMode);
+    const DatReadResult result = readDat(catalogue, m_prompter, flags.quietMode, source);
     gameList.clear();
     gameListFilled = false;
     return result;

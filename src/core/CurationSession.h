@@ -34,7 +34,7 @@ public:
     // the ignore list loaded and on, the DAT loaded when the settings ask.
     void openDesktop();
     // Loads catalogue.datPath; the game list is rebuilt the next time it is shown.
-    DatReadResult loadDat();
+    DatReadResult loadDat(DatSource source = DatSource::Settings);
     // The exit sequence after the user said Yes: settings saved, catalogue emptied.
     void closeDown();
 

@@ -56,7 +56,7 @@ TEST_F(AuditCli, UnopenableDatExitsWithTwo)
         runCli(exe, {QStringLiteral("-audit"), dat, data.path() + QStringLiteral("/zips")}, config.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, QByteArray());
-    EXPECT_EQ(r.err, "Failed to open dat file:" + dat.toUtf8() + "\r\nGo to settings to browse to your .dat file.\n");
+    EXPECT_EQ(r.err, "Failed to open dat file:" + dat.toUtf8() + "\r\nCheck the DAT path given on the command line.\n");
 }
 
 TEST_F(AuditCli, MissingFolderIsAUsageError)
@@ -65,6 +65,17 @@ TEST_F(AuditCli, MissingFolderIsAUsageError)
         runCli(exe, {QStringLiteral("-audit"), data.path() + QStringLiteral("/test.dat")}, config.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, QByteArray());
+}
+
+TEST_F(AuditCli, AFolderThatIsNotThereOrIsAFileIsReported)
+{
+    for (const QString &folder : {data.path() + QStringLiteral("/unmounted"), data.path() + QStringLiteral("/test.dat")}) {
+        const CliResult r = runCli(exe, {QStringLiteral("-audit"), data.path() + QStringLiteral("/test.dat"), folder},
+                                   config.path());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, QByteArray());
+        EXPECT_EQ(r.err, "Zip folder not found: " + folder.toUtf8() + "\n");
+    }
 }
 
 } // namespace
