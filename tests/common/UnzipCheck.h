@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace testutil {
+// Info-ZIP's "unzip -t": every entry tested without error. A warning about
+// bytes before the archive (a self-extractor stub) still passes; an empty
+// archive passes when unzip says only that it is empty.
+::testing::AssertionResult unzipAccepts(const QString &path);
+} // namespace testutil
