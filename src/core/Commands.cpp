@@ -9,9 +9,11 @@
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
 #include "core/FileViewing.h"
+#include "core/RepairCommands.h"
 #include "reports/AuditReport.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -173,7 +175,11 @@ std::vector<Command> buildCommands()
 
 const std::vector<Command> &allCommands()
 {
-    static const std::vector<Command> commands = buildCommands();
+    static const std::vector<Command> commands = [] {
+        std::vector<Command> all = buildCommands();
+        std::ranges::move(repairCommands(), std::back_inserter(all));
+        return all;
+    }();
     return commands;
 }
 

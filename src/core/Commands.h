@@ -29,6 +29,19 @@ enum class CommandId {
     MakeDat,
     GenerateReport,
     EditIgnoreList,
+    UnzipToDosBox,
+    FixZipfile,
+    ExportListingToClipboard,
+    ExportColourListingToClipboard,
+    ExportListingToFile,
+    ExportColourListingToFile,
+    DeleteFromZip,
+    RenameZipFile,
+    ExtractToZip,
+    ExtractHere,
+    TouchFiles,
+    AddToJunkArchive,
+    AddDroppedFiles,
 };
 
 // Where a command's key works and whose menu shows it.
@@ -53,6 +66,10 @@ struct Command
     // Whether the command is offered now (greyed otherwise); a function of the state only.
     std::function<bool(const CurationSession &)> enabled;
     std::function<void(CommandContext &)> run;
+    // The nested menu the item sits in, levels separated by '/' ("Zip commands"); empty: the menu itself.
+    QString submenu = {};
+    // Listed only when the run is in commit mode.
+    bool commitModeOnly = false;
 };
 
 // Every command, in menu order within each scope.

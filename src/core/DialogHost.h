@@ -25,6 +25,11 @@ public:
     virtual bool editIgnoreList(IgnoreList &ignoreList) = 0;
     // Shows a file in the text or hex viewer; false when it cannot be read.
     virtual bool showFileContent(const QString &path, const QString &title) = 0;
+    // "New Filename", prefilled with name; on OK name holds the entry. false on Cancel.
+    virtual bool askNewFilename(QString &name) = 0;
+    // The timestamp window under caption, showing dosDateTime; on OK it holds
+    // the entry (DOS date << 16 | time). false on Cancel.
+    virtual bool askTimestamp(quint32 &dosDateTime, const QString &caption) = 0;
 };
 
 // Nobody to show a window to: every dialog is cancelled.
@@ -36,4 +41,6 @@ public:
     void showDatInfo(const Catalogue &) override {}
     bool editIgnoreList(IgnoreList &) override { return false; }
     bool showFileContent(const QString &, const QString &) override { return false; }
+    bool askNewFilename(QString &) override { return false; }
+    bool askTimestamp(quint32 &, const QString &) override { return false; }
 };

@@ -17,6 +17,8 @@ public:
     void showDatInfo(const Catalogue &catalogue) override;
     bool editIgnoreList(IgnoreList &ignoreList) override;
     bool showFileContent(const QString &path, const QString &title) override;
+    bool askNewFilename(QString &name) override;
+    bool askTimestamp(quint32 &dosDateTime, const QString &caption) override;
 
 private:
     CurationSession &m_session;

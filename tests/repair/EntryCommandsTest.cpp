@@ -1,9 +1,9 @@
+#include "repair/EntryCommands.h"
 #include "archive/FileDosTime.h"
 #include "archive/ZipEditor.h"
 #include "audit/AuditFixture.h"
 #include "base/OperationError.h"
 #include "common/UnzipCheck.h"
-#include "repair/EntryCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +89,8 @@ TEST_F(EntryCommandsTest, DeleteStopsAtTheFirstNameTheZipLacksAndKeepsWhatItDele
 
 TEST_F(EntryCommandsTest, RenameTurnsTabsIntoBlanksAndKeepsTheCommonFolder)
 {
-    writeZip(QStringLiteral("BURIED.ZIP"), {{QStringLiteral("GAME/README.TXT"), content(1)},
-                                            {QStringLiteral("GAME/SETUP.EXE"), content(3)}});
+    writeZip(QStringLiteral("BURIED.ZIP"),
+             {{QStringLiteral("GAME/README.TXT"), content(1)}, {QStringLiteral("GAME/SETUP.EXE"), content(3)}});
     scan.listZips();
     showRow(0); // BURIED.ZIP sorts first
     selectFiles({QStringLiteral("README.TXT")});
@@ -180,8 +180,8 @@ TEST_F(EntryCommandsTest, ExtractToZipStoresTheFilesAtTheRootOfTheNamedZip)
         return true;
     });
     EXPECT_EQ(offered, QStringLiteral("GAME.ZIP"));
-    EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList{QStringLiteral("This file already exists in the zip!\r\n") + zip(QStringLiteral("DOC/B.TXT"))});
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{QStringLiteral("This file already exists in the zip!\r\n")
+                                                         + zip(QStringLiteral("DOC/B.TXT"))});
     EXPECT_EQ(zipList.rowCount(), 3);
     EXPECT_FALSE(QFileInfo::exists(zip(QStringLiteral("DOC/B.TXT"))));
 }

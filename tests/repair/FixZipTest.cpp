@@ -1,7 +1,7 @@
+#include "repair/FixZip.h"
 #include "archive/ZipDirectoryParser.h"
 #include "audit/AuditFixture.h"
 #include "common/UnzipCheck.h"
-#include "repair/FixZip.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +145,8 @@ TEST_F(FixZipTest, FixingSelectedRowsMovesTheZipToTheGamesNameAndScansAgain)
     EXPECT_GE(zipList.cell(0, ZipColumn::score).toInt(), 100);
     EXPECT_EQ(testutil::readFile(zipPath(QStringLiteral("partial.zip"))), partialBefore);
     EXPECT_EQ(prompter.progressLog.first(), QStringLiteral("open|Scanning file...|"));
-    EXPECT_TRUE(prompter.progressLog.contains(QStringLiteral("show|Fixing file...|") + zipPath(QStringLiteral("old.zip"))));
+    EXPECT_TRUE(prompter.progressLog.contains(QStringLiteral("show|Fixing file...|")
+                                              + zipPath(QStringLiteral("old.zip"))));
     EXPECT_EQ(prompter.openProgressWindows, 0);
 }
 

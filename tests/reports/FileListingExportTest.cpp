@@ -1,8 +1,8 @@
+#include "reports/FileListingExport.h"
 #include "audit/AuditTypes.h"
 #include "base/ListTable.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
-#include "reports/FileListingExport.h"
 
 #include <QTemporaryDir>
 
@@ -30,26 +30,25 @@ TEST(FileListingExport, PlainLinesEndInABlankAndCrLf)
 {
     ListTable files(fileListHeading());
     fill(files);
-    EXPECT_TRUE(testutil::sameBytes(
-        "GAME.ZIP\r\n"
-        "Warning, all files inside folder.GAME\\    \r\n"
-        "README.TXT 1234 1996/05/01 12:00:00 0a1b2c3d \r\n"
-        "SETUP.EXE 9 1996/05/01 12:00:00 00000001 \r\n"
-        "MAKEFILE. 5 1980/01/01 00:00:00 ffffffff \r\n",
-        fileListingText(files, QStringLiteral("GAME.ZIP"), ListingColours::None).toUtf8()));
+    EXPECT_TRUE(testutil::sameBytes("GAME.ZIP\r\n"
+                                    "Warning, all files inside folder.GAME\\    \r\n"
+                                    "README.TXT 1234 1996/05/01 12:00:00 0a1b2c3d \r\n"
+                                    "SETUP.EXE 9 1996/05/01 12:00:00 00000001 \r\n"
+                                    "MAKEFILE. 5 1980/01/01 00:00:00 ffffffff \r\n",
+                                    fileListingText(files, QStringLiteral("GAME.ZIP"), ListingColours::None).toUtf8()));
 }
 
 TEST(FileListingExport, ColouredLinesOpenWithTheirTagAndAllClose)
 {
     ListTable files(fileListHeading());
     fill(files);
-    EXPECT_TRUE(testutil::sameBytes(
-        "GAME.ZIP\r\n"
-        "Warning, all files inside folder.GAME\\    [/color]\r\n"
-        "[color=green]README.TXT 1234 1996/05/01 12:00:00 0a1b2c3d [/color]\r\n"
-        "SETUP.EXE 9 1996/05/01 12:00:00 00000001 [/color]\r\n"
-        "[color=red]MAKEFILE. 5 1980/01/01 00:00:00 ffffffff [/color]\r\n",
-        fileListingText(files, QStringLiteral("GAME.ZIP"), ListingColours::ForumTags).toUtf8()));
+    EXPECT_TRUE(
+        testutil::sameBytes("GAME.ZIP\r\n"
+                            "Warning, all files inside folder.GAME\\    [/color]\r\n"
+                            "[color=green]README.TXT 1234 1996/05/01 12:00:00 0a1b2c3d [/color]\r\n"
+                            "SETUP.EXE 9 1996/05/01 12:00:00 00000001 [/color]\r\n"
+                            "[color=red]MAKEFILE. 5 1980/01/01 00:00:00 ffffffff [/color]\r\n",
+                            fileListingText(files, QStringLiteral("GAME.ZIP"), ListingColours::ForumTags).toUtf8()));
 }
 
 TEST(FileListingExport, StopsAtTheFirstRowWithoutAName)
@@ -69,16 +68,16 @@ TEST(FileListingExport, TheClipboardGetsTheEightBitFormAndTheFileUtf8)
                      QStringLiteral("d"), QStringLiteral("c")});
     ScriptedPrompter prompter;
     QTemporaryDir workspace;
-    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::Clipboard,
-                      workspace.path(), prompter);
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::Clipboard, workspace.path(),
+                      prompter);
     EXPECT_EQ(prompter.clipboard, QStringLiteral("G.ZIP\r\nÜBER.? 1 d c \r\n"));
 
     exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File, workspace.path(),
                       prompter);
     EXPECT_EQ(testutil::readFile(workspace.filePath(QStringLiteral("ziplist.txt"))),
               QStringLiteral("G.ZIP\r\nÜBER.漢 1 d c \r\n").toUtf8());
-    EXPECT_EQ(prompter.texts(Kind::Information),
-              QStringList{QStringLiteral("File listing exported to ") + workspace.filePath(QStringLiteral("ziplist.txt"))});
+    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{QStringLiteral("File listing exported to ")
+                                                             + workspace.filePath(QStringLiteral("ziplist.txt"))});
 
     // A workspace that cannot take the file says so, naming it.
     exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File,
