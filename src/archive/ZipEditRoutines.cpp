@@ -28,22 +28,11 @@ std::optional<int> FindZipEntryOrWarn(const ZipEditor &editor, const QString &na
     return index;
 }
 
-ZipEditResult RenameZipEntry(const QString &zipPath, const QString &oldName, const QString &newName, Prompter &prompter,
-                             bool quiet)
-{
-    ZipEditor editor;
-    if (!OpenZipForEdit(editor, zipPath, prompter, quiet))
-        return ZipEditResult::CannotOpen;
-    const std::optional<int> index = FindZipEntryOrWarn(editor, oldName, prompter);
-    if (!index)
-        return ZipEditResult::NameNotFound;
-    editor.renameEntry(*index, newName);
-    editor.close();
-    return ZipEditResult::Done;
-}
+namespace {
 
-ZipEditResult SetZipEntryTime(const QString &zipPath, const QString &name, quint32 dosDateTime, Prompter &prompter,
-                              bool quiet)
+// Open, find, change, close: the one shape of both single-entry edits.
+template <class Change>
+ZipEditResult editEntry(const QString &zipPath, const QString &name, Prompter &prompter, bool quiet, Change change)
 {
     ZipEditor editor;
     if (!OpenZipForEdit(editor, zipPath, prompter, quiet))
@@ -51,11 +40,27 @@ ZipEditResult SetZipEntryTime(const QString &zipPath, const QString &name, quint
     const std::optional<int> index = FindZipEntryOrWarn(editor, name, prompter);
     if (!index)
         return ZipEditResult::NameNotFound;
-    // The value itself, not a round trip through local time: a stored time
-    // inside a daylight-saving gap, or one DOS never wrote, stays exact.
-    editor.setEntryDosTime(*index, dosDateTime);
+    change(editor, *index);
     editor.close();
     return ZipEditResult::Done;
+}
+
+} // namespace
+
+ZipEditResult RenameZipEntry(const QString &zipPath, const QString &oldName, const QString &newName, Prompter &prompter,
+                             bool quiet)
+{
+    return editEntry(zipPath, oldName, prompter, quiet,
+                     [&](ZipEditor &editor, int index) { editor.renameEntry(index, newName); });
+}
+
+ZipEditResult SetZipEntryTime(const QString &zipPath, const QString &name, quint32 dosDateTime, Prompter &prompter,
+                              bool quiet)
+{
+    // The value itself, not a round trip through local time: a stored time
+    // inside a daylight-saving gap, or one DOS never wrote, stays exact.
+    return editEntry(zipPath, name, prompter, quiet,
+                     [&](ZipEditor &editor, int index) { editor.setEntryDosTime(index, dosDateTime); });
 }
 
 bool UnzipAll(const QString &zipPath, const QString &destFolder)

@@ -4,8 +4,8 @@
 #include "base/OperationError.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
-#include "common/UnzipCheck.h"
 #include "common/ZipBuilder.h"
+#include "common/ZipChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +32,6 @@ class ZipEditRoutines : public ::testing::Test
 {
 protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QStringList entryNames(const QString &zip)
-    {
-        ZipEditor editor;
-        editor.openForUpdate(zip);
-        QStringList names;
-        for (int i = 0; i < editor.entryCount(); ++i)
-            names << editor.entryInfo(i).name;
-        return names;
-    }
 
     QTemporaryDir m_dir;
     ScriptedPrompter prompter;
@@ -53,7 +44,7 @@ TEST_F(ZipEditRoutines, RenameFindsTheEntryIgnoringCaseAndSaysWhatWentWrong)
     EXPECT_EQ(RenameZipEntry(zip, QStringLiteral("game\\readme.txt"), QStringLiteral("GAME\\readme.txt"), prompter,
                              false),
               ZipEditResult::Done);
-    EXPECT_EQ(entryNames(zip), QStringList{QStringLiteral("GAME\\readme.txt")});
+    EXPECT_EQ(testutil::zipEntryNames(zip), QStringList{QStringLiteral("GAME\\readme.txt")});
     EXPECT_TRUE(prompter.messages.empty());
 
     EXPECT_EQ(RenameZipEntry(zip, QStringLiteral("NOPE.TXT"), QStringLiteral("X"), prompter, false),
@@ -86,7 +77,7 @@ TEST_F(ZipEditRoutines, AddFileToZipCreatesTheZipAndRefusesANameItHolds)
     const QString zip = path(QStringLiteral("NEW.ZIP"));
     testutil::writeFile(path(QStringLiteral("x/NEW.TXT")), "new");
     EXPECT_TRUE(AddFileToZip(zip, path(QStringLiteral("x/NEW.TXT")), prompter));
-    EXPECT_EQ(entryNames(zip), QStringList{QStringLiteral("NEW.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(zip), QStringList{QStringLiteral("NEW.TXT")});
     EXPECT_TRUE(testutil::unzipAccepts(zip));
 
     const QByteArray before = testutil::readFile(zip);
@@ -108,7 +99,7 @@ TEST_F(ZipEditRoutines, ZipFolderKeepsTheWalkersOrderAndTheFilesTimes)
 
     const QString zip = path(QStringLiteral("OUT.ZIP"));
     EXPECT_TRUE(ZipFolder(zip, folder + u'/'));
-    EXPECT_EQ(entryNames(zip), (QStringList{QStringLiteral("SUB\\B.DAT"), QStringLiteral("A.EXE")}));
+    EXPECT_EQ(testutil::zipEntryNames(zip), (QStringList{QStringLiteral("SUB\\B.DAT"), QStringLiteral("A.EXE")}));
     ZipEditor editor;
     editor.openForUpdate(zip);
     EXPECT_EQ(editor.entryInfo(0).dosDateTime(), GetFileDosTime(folder + QStringLiteral("/SUB/B.DAT")));

@@ -3,8 +3,8 @@
 #include "archive/ZipDirectoryParser.h"
 #include "base/OperationError.h"
 #include "common/TestUtil.h"
-#include "common/UnzipCheck.h"
 #include "common/ZipBuilder.h"
+#include "common/ZipChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +152,15 @@ public:
     ~SaveFileFault() { ZipEditor::setSaveFileFactory({}); }
 };
 
+// A row's label as a test name: letters and digits, the rest '_'.
+const auto labelAsTestName = [](const auto &info) {
+    std::string name = info.param.label;
+    for (char &c : name)
+        if (!isalnum(uchar(c)))
+            c = '_';
+    return name;
+};
+
 class ZipEditorTest : public ::testing::Test
 {
 protected:
@@ -257,13 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {},
                  kSampleNames + QStringList{QStringLiteral("EXTRA.DAT")}}),
-    [](const auto &info) {
-        std::string name = info.param.label;
-        for (char &c : name)
-            if (!isalnum(uchar(c)))
-                c = '_';
-        return name;
-    });
+    labelAsTestName);
 
 TEST_F(ZipEditorTest, CaseOnlyRenamePatchesOnlyTheNameBytes)
 {
@@ -694,13 +697,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   }},
                       BadDataCase{"an old compression method", [](ZipBuilder::Entry &e) { e.method = 6; }},
                       BadDataCase{"encrypted", [](ZipBuilder::Entry &e) { e.flags |= 1; }}),
-    [](const auto &info) {
-        std::string name = info.param.label;
-        for (char &c : name)
-            if (!isalnum(uchar(c)))
-                c = '_';
-        return name;
-    });
+    labelAsTestName);
 
 TEST_F(ZipEditorTest, ExtractionReplacesAFileButNotAReadOnlyOne)
 {

@@ -1,20 +1,14 @@
 #include "archive/ZipEditor.h"
-#include "common/ScriptedPrompter.h"
-#include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
-#include "core/Commands.h"
-#include "core/CurationSession.h"
+#include "common/ZipChecks.h"
+#include "core/CommandFixture.h"
 #include "core/DialogHost.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
 
 namespace {
 
@@ -49,17 +43,7 @@ public:
     QStringList captions;
 };
 
-QStringList entryNames(const QString &zip)
-{
-    ZipEditor editor;
-    editor.openForUpdate(zip);
-    QStringList names;
-    for (int i = 0; i < editor.entryCount(); ++i)
-        names << editor.entryInfo(i).name;
-    return names;
-}
-
-class RepairCommands : public ::testing::Test
+class RepairCommands : public CommandFixture<AnsweringDialogs>
 {
 protected:
     void SetUp() override
@@ -77,29 +61,12 @@ protected:
     }
 
     QString zip() const { return m_dir.filePath(QStringLiteral("GAME.ZIP")); }
-    bool run(CommandId id) { return runCommand(id, context); }
-    bool enabled(CommandId id) const { return command(id).enabled(session); }
     void selectFile(const QString &name)
     {
         for (int r = 0; r < session.fileList.rowCount(); ++r)
             if (session.fileList.cell(r, 1) + u'.' + session.fileList.cell(r, 2) == name)
                 session.fileList.select(r);
     }
-
-    TempSettings m_settings;
-    QTemporaryDir m_dir;
-    ScriptedPrompter prompter;
-    AnsweringDialogs dialogs;
-    CurationSession session{m_dir.path(), prompter};
-    CommandContext context{session, prompter, dialogs};
-};
-
-struct RuleCase
-{
-    const char *label;
-    std::function<void(CurationSession &)> arrange;
-    CommandId id;
-    bool enabled;
 };
 
 class RepairCommandRules : public RepairCommands, public ::testing::WithParamInterface<RuleCase>
@@ -156,7 +123,7 @@ TEST_F(RepairCommands, RenameAndTouchAskThroughTheDialogs)
     dialogs.names.push_back(QStringLiteral("INFO.TXT"));
     EXPECT_TRUE(run(CommandId::RenameZipFile));
     EXPECT_EQ(dialogs.offeredNames, QStringList{QStringLiteral("README.TXT")});
-    EXPECT_EQ(entryNames(zip()), (QStringList{QStringLiteral("INFO.TXT"), QStringLiteral("SETUP.EXE")}));
+    EXPECT_EQ(testutil::zipEntryNames(zip()), (QStringList{QStringLiteral("INFO.TXT"), QStringLiteral("SETUP.EXE")}));
 
     selectFile(QStringLiteral("INFO.TXT"));
     dialogs.times.push_back(0x1C210000u);
@@ -191,7 +158,7 @@ TEST_F(RepairCommands, DroppedFilesAndTheJunkArchiveComeFromTheSession)
     session.droppedFiles = {m_dir.filePath(QStringLiteral("drop/NEW.TXT"))};
     EXPECT_TRUE(run(CommandId::AddDroppedFiles));
     EXPECT_TRUE(session.droppedFiles.isEmpty());
-    EXPECT_EQ(entryNames(zip()).last(), QStringLiteral("NEW.TXT"));
+    EXPECT_EQ(testutil::zipEntryNames(zip()).last(), QStringLiteral("NEW.TXT"));
 
     // Without a junk archive (batch modes) "Add to spam" does nothing.
     selectFile(QStringLiteral("NEW.TXT"));
@@ -199,7 +166,7 @@ TEST_F(RepairCommands, DroppedFilesAndTheJunkArchiveComeFromTheSession)
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("NEW.TXT"))));
     session.junkArchivePath = m_dir.filePath(QStringLiteral("junk/Junk Files.rar"));
     EXPECT_TRUE(run(CommandId::AddToJunkArchive));
-    EXPECT_EQ(entryNames(session.junkArchivePath), QStringList{QStringLiteral("NEW.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(session.junkArchivePath), QStringList{QStringLiteral("NEW.TXT")});
 }
 
 } // namespace

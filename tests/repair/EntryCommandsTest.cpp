@@ -3,7 +3,7 @@
 #include "archive/ZipEditor.h"
 #include "audit/AuditFixture.h"
 #include "base/OperationError.h"
-#include "common/UnzipCheck.h"
+#include "common/ZipChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +16,6 @@ namespace {
 using Kind = ScriptedPrompter::Kind;
 
 constexpr quint32 k1995 = 0x1E6772C5u; // 1995-03-07 14:22:10
-
-QStringList entryNames(const QString &zip)
-{
-    ZipEditor editor;
-    editor.openForUpdate(zip);
-    QStringList names;
-    for (int i = 0; i < editor.entryCount(); ++i)
-        names << editor.entryInfo(i).name;
-    return names;
-}
 
 // GAME.ZIP (shown in the file list) and OTHER.ZIP in the ZIP folder.
 class EntryCommandsTest : public ::testing::Test, protected AuditFixture
@@ -66,12 +56,12 @@ TEST_F(EntryCommandsTest, DeleteAsksOnceAndDeletesEverySelectedFile)
     selectFiles({QStringLiteral("README.TXT"), QStringLiteral("SETUP.EXE")});
     prompter.answerQuestion(false);
     commands.deleteFromZip();
-    EXPECT_EQ(entryNames(zip()).size(), 3);
+    EXPECT_EQ(testutil::zipEntryNames(zip()).size(), 3);
 
     prompter.answerQuestion(true);
     commands.deleteFromZip();
     EXPECT_EQ(prompter.texts(Kind::Question), QStringList(2, QStringLiteral("Delete 2 file(s)?")));
-    EXPECT_EQ(entryNames(zip()), QStringList{QStringLiteral("DOC\\B.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("DOC\\B.TXT")});
     // Shown again: what is left sits in one folder now.
     EXPECT_EQ(fileList.cell(0, FileColumn::name), QStringLiteral("Warning, all files inside folder"));
     EXPECT_GE(rowOf(QStringLiteral("B.TXT")), 0);
@@ -84,7 +74,7 @@ TEST_F(EntryCommandsTest, DeleteStopsAtTheFirstNameTheZipLacksAndKeepsWhatItDele
     prompter.answerQuestion(true);
     commands.deleteFromZip();
     EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{QStringLiteral("Error modifying zip file")});
-    EXPECT_EQ(entryNames(zip()), (QStringList{QStringLiteral("README.TXT"), QStringLiteral("SETUP.EXE")}));
+    EXPECT_EQ(testutil::zipEntryNames(zip()), (QStringList{QStringLiteral("README.TXT"), QStringLiteral("SETUP.EXE")}));
 }
 
 TEST_F(EntryCommandsTest, RenameTurnsTabsIntoBlanksAndKeepsTheCommonFolder)
@@ -101,7 +91,7 @@ TEST_F(EntryCommandsTest, RenameTurnsTabsIntoBlanksAndKeepsTheCommonFolder)
         return true;
     });
     EXPECT_EQ(offered, QStringLiteral("README.TXT"));
-    EXPECT_EQ(entryNames(zip(QStringLiteral("BURIED.ZIP"))),
+    EXPECT_EQ(testutil::zipEntryNames(zip(QStringLiteral("BURIED.ZIP"))),
               (QStringList{QStringLiteral("GAME\\read me.txt"), QStringLiteral("GAME\\SETUP.EXE")}));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_GE(rowOf(QStringLiteral("read me.txt")), 0);
@@ -161,9 +151,9 @@ TEST_F(EntryCommandsTest, ExtractToZipStoresTheFilesAtTheRootOfTheNamedZip)
         return true;
     });
     EXPECT_EQ(offered, QStringLiteral("Game (1990)(Maker).zip"));
-    EXPECT_EQ(entryNames(zip(QStringLiteral("NEW.ZIP"))), QStringList{QStringLiteral("B.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(zip(QStringLiteral("NEW.ZIP"))), QStringList{QStringLiteral("B.TXT")});
     EXPECT_TRUE(testutil::unzipAccepts(zip(QStringLiteral("NEW.ZIP"))));
-    EXPECT_EQ(entryNames(zip()).size(), 3); // copied, not moved
+    EXPECT_EQ(testutil::zipEntryNames(zip()).size(), 3); // copied, not moved
     EXPECT_FALSE(QFileInfo::exists(zip(QStringLiteral("DOC/B.TXT"))));
     EXPECT_TRUE(QFileInfo(zip(QStringLiteral("DOC"))).isDir()); // folders made by the extraction stay
     ASSERT_EQ(zipList.rowCount(), 3);
@@ -195,7 +185,7 @@ TEST_F(EntryCommandsTest, AddToSpamCollectsTheFileAndSaysHowManyZipsShareIt)
     const QByteArray before = testutil::readFile(zip());
     const QString junk = folder() + QStringLiteral("/data/Junk Files [DELETE DELETE].rar");
     commands.addToJunkArchive(junk);
-    EXPECT_EQ(entryNames(junk), QStringList{QStringLiteral("README.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(junk), QStringList{QStringLiteral("README.TXT")});
     EXPECT_FALSE(QFileInfo::exists(zip(QStringLiteral("README.TXT"))));
     EXPECT_EQ(testutil::readFile(zip()), before);
     EXPECT_EQ(prompter.texts(Kind::Warning),
@@ -209,13 +199,13 @@ TEST_F(EntryCommandsTest, DroppedFilesGoIntoTheOneSelectedZip)
     const QStringList drop = {folder() + QStringLiteral("/drop/NEW.TXT"), folder() + QStringLiteral("/drop")};
     zipList.selectAll();
     commands.addDroppedFiles(drop);
-    EXPECT_EQ(entryNames(zip()).size(), 3);
+    EXPECT_EQ(testutil::zipEntryNames(zip()).size(), 3);
 
     showRow(0);
     commands.addDroppedFiles(drop);
     commands.addDroppedFiles({folder() + QStringLiteral("/drop/readme.txt")});
-    EXPECT_EQ(entryNames(zip()).last(), QStringLiteral("NEW.TXT"));
-    EXPECT_EQ(entryNames(zip()).size(), 4);
+    EXPECT_EQ(testutil::zipEntryNames(zip()).last(), QStringLiteral("NEW.TXT"));
+    EXPECT_EQ(testutil::zipEntryNames(zip()).size(), 4);
     EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{QStringLiteral("This file already exists in the zip!\r\n")
                                                          + folder() + QStringLiteral("/drop/readme.txt")});
     EXPECT_GE(rowOf(QStringLiteral("NEW.TXT")), 0);

@@ -1,7 +1,7 @@
 #include "repair/FixZip.h"
 #include "archive/ZipDirectoryParser.h"
 #include "audit/AuditFixture.h"
-#include "common/UnzipCheck.h"
+#include "common/ZipChecks.h"
 
 #include <QFile>
 #include <QFileInfo>

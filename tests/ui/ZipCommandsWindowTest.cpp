@@ -4,6 +4,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
 #include "common/ZipBuilder.h"
+#include "common/ZipChecks.h"
 #include "ui/CNewFilenameDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
@@ -21,16 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList entryNames(const QString &zip)
-{
-    ZipEditor editor;
-    editor.openForUpdate(zip);
-    QStringList names;
-    for (int i = 0; i < editor.entryCount(); ++i)
-        names << editor.entryInfo(i).name;
-    return names;
-}
 
 QStringList texts(const QMenu *menu)
 {
@@ -110,7 +101,7 @@ TEST_F(ZipCommandsWindow, DeleteAndF2OnTheFileListEditTheZip)
     files().select(1); // SETUP.EXE
     m_prompter.answerQuestion(true);
     QTest::keyClick(list, Qt::Key_Delete);
-    EXPECT_EQ(entryNames(zip()), QStringList{QStringLiteral("README.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("README.TXT")});
 
     files().select(0);
     uitest::ModalScript script;
@@ -120,7 +111,7 @@ TEST_F(ZipCommandsWindow, DeleteAndF2OnTheFileListEditTheZip)
     });
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(entryNames(zip()), QStringList{QStringLiteral("INFO.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("INFO.TXT")});
     EXPECT_EQ(files().cell(0, 1), QStringLiteral("INFO"));
 }
 
@@ -136,7 +127,7 @@ TEST_F(ZipCommandsWindow, FilesDroppedOnTheWindowGoIntoTheSelectedZip)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // Straight to the window's handler, as the platform's drag machinery delivers it.
     static_cast<QObject *>(m_window.get())->event(&drop);
-    EXPECT_EQ(entryNames(zip()).last(), QStringLiteral("NEW.TXT"));
+    EXPECT_EQ(testutil::zipEntryNames(zip()).last(), QStringLiteral("NEW.TXT"));
     EXPECT_EQ(files().rowCount(), 3);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -9,4 +10,6 @@ namespace testutil {
 // bytes before the archive (a self-extractor stub) still passes; an empty
 // archive passes when unzip says only that it is empty.
 ::testing::AssertionResult unzipAccepts(const QString &path);
+// The entry names of a ZIP in directory order, as the editor gives them (backslashes).
+QStringList zipEntryNames(const QString &path);
 } // namespace testutil

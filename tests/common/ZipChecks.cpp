@@ -1,4 +1,6 @@
-#include "common/UnzipCheck.h"
+#include "common/ZipChecks.h"
+
+#include "archive/ZipEditor.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +24,16 @@ namespace testutil {
     if ((code == 0 && clean) || (code == 1 && (clean || empty)))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "unzip -t exit " << code << ":\n" << output.toStdString();
+}
+
+QStringList zipEntryNames(const QString &path)
+{
+    ZipEditor editor;
+    editor.openForUpdate(path);
+    QStringList names;
+    for (int i = 0; i < editor.entryCount(); ++i)
+        names << editor.entryInfo(i).name;
+    return names;
 }
 
 } // namespace testutil
