@@ -1,5 +1,7 @@
 #include "archive/ZipDirectoryParser.h"
 
+#include "archive/ZipBytes.h"
+
 #include <QBuffer>
 #include <QIODevice>
 
@@ -9,19 +11,7 @@
 
 namespace {
 
-constexpr quint32 kEndSignature = 0x06054b50;
-constexpr quint32 kZip64LocatorSignature = 0x07064b50;
-constexpr quint32 kZip64EndSignature = 0x06064b50;
-constexpr quint32 kCentralSignature = 0x02014b50;
-constexpr quint32 kLocalSignature = 0x04034b50;
-constexpr quint32 kDescriptorSignature = 0x08074b50;
-
-constexpr qint64 kEndRecordSize = 22;
-constexpr qint64 kZip64LocatorSize = 20;
-constexpr qint64 kZip64EndSize = 56;
-constexpr qint64 kCentralHeaderSize = 46;
-constexpr qint64 kLocalHeaderSize = 30;
-constexpr quint32 kMax32 = 0xFFFFFFFFu;
+using namespace ZipBytes;
 
 // The first read takes this much of the tail: the end record, and for the
 // small archives of a collection the whole directory, in one go.
@@ -49,22 +39,6 @@ constexpr char16_t kCp437[256] = {
     0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
     0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// Little-endian fields from a span whose length the caller has checked.
-quint16 le16(const char *p)
-{
-    return quint16(uchar(p[0]) | uchar(p[1]) << 8);
-}
-
-quint32 le32(const char *p)
-{
-    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
-}
-
-quint64 le64(const char *p)
-{
-    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
-}
 
 // The same structural test libzip applies, so both readers accept the same
 // Unicode path fields.

@@ -9,9 +9,11 @@
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
 #include "core/FileViewing.h"
+#include "core/RepairCommands.h"
 #include "reports/AuditReport.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -175,7 +177,26 @@ std::vector<Command> buildCommands()
 
 const std::vector<Command> &allCommands()
 {
-    static const std::vector<Command> commands = buildCommands();
+    static const std::vector<Command> commands = [] {
+        std::vector<Command> all = buildCommands();
+        std::ranges::move(repairCommands(), std::back_inserter(all));
+        // Menus list their items in this order, whichever subsystem adds them.
+        using Id = CommandId;
+        static const std::vector<CommandId> menuOrder = {
+            Id::RefreshZipList, Id::ScanSelected, Id::UnzipToDosBox, Id::FixZipfile,
+            Id::ExportListingToClipboard, Id::ExportColourListingToClipboard, Id::ExportListingToFile,
+            Id::ExportColourListingToFile, Id::AddToDatabase, Id::AddToDat, Id::ViewFile, Id::AddToIgnoreList,
+            Id::DeleteFromZip, Id::RenameZipFile, Id::ExtractToZip, Id::ExtractHere, Id::TouchFiles, Id::FileInfo,
+            Id::AddToJunkArchive,
+        };
+        const auto rank = [](CommandId id) {
+            const auto at = std::find(menuOrder.begin(), menuOrder.end(), id);
+            return at == menuOrder.end() ? menuOrder.size() : std::size_t(at - menuOrder.begin());
+        };
+        std::stable_sort(all.begin(), all.end(),
+                         [&rank](const Command &x, const Command &y) { return rank(x.id) < rank(y.id); });
+        return all;
+    }();
     return commands;
 }
 

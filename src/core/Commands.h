@@ -30,6 +30,19 @@ enum class CommandId {
     GenerateReport,
     EditIgnoreList,
     OpenAdvertDetector,
+    UnzipToDosBox,
+    FixZipfile,
+    ExportListingToClipboard,
+    ExportColourListingToClipboard,
+    ExportListingToFile,
+    ExportColourListingToFile,
+    DeleteFromZip,
+    RenameZipFile,
+    ExtractToZip,
+    ExtractHere,
+    TouchFiles,
+    AddToJunkArchive,
+    AddDroppedFiles,
 };
 
 // Where a command's key works and whose menu shows it.
@@ -54,6 +67,10 @@ struct Command
     // Whether the command is offered now (greyed otherwise); a function of the state only.
     std::function<bool(const CurationSession &)> enabled;
     std::function<void(CommandContext &)> run;
+    // The nested menu the item sits in, levels separated by '/' ("Zip commands"); empty: the menu itself.
+    QString submenu = {};
+    // Listed only when the run is in commit mode.
+    bool commitModeOnly = false;
 };
 
 // Every command, in menu order within each scope.

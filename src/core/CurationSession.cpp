@@ -4,6 +4,8 @@
 #include "base/Prompter.h"
 #include "base/Workspace.h"
 
+#include <QStandardPaths>
+
 CurationSession::CurationSession(const QString &programFolder, Prompter &prompter)
     : programFolder(programFolder), ignoreList(programFolder + QStringLiteral("/TLignore.ini")),
       scan(catalogue, zipListing, ignoreList, settings, flags, prompter, zipList, fileList), m_prompter(prompter)
@@ -29,6 +31,8 @@ void CurationSession::openDesktop()
     ignoreList.ignoreEnabled = true;
     if (settings.autoLoadDAT)
         loadDat();
+    junkArchivePath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                      + QStringLiteral("/Tarvolend/Junk Files (xxxx)(Intros and loaders and junk) [DELETE DELETE].rar");
 }
 
 DatReadResult CurationSession::loadDat(DatSource source)

@@ -11,6 +11,7 @@
 #include "catalogue/DatReader.h"
 
 #include <QString>
+#include <QStringList>
 
 class Prompter;
 
@@ -57,6 +58,11 @@ public:
 
     bool datView = false;
     bool gameListFilled = false;
+    // "Add to spam" collects files here (a ZIP whatever its extension); set
+    // when the window opens, empty (the command does nothing) in batch modes.
+    QString junkArchivePath;
+    // Files dropped on the window, for the command that adds them.
+    QStringList droppedFiles;
 
 private:
     Prompter &m_prompter;

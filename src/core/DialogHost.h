@@ -27,6 +27,11 @@ public:
     virtual bool showFileContent(const QString &path, const QString &title) = 0;
     // "Ad Quellion": the advert detector's training and review window.
     virtual void openAdvertDetector() = 0;
+    // "New Filename", prefilled with name; on OK name holds the entry. false on Cancel.
+    virtual bool askNewFilename(QString &name) = 0;
+    // The timestamp window under caption, showing dosDateTime; on OK it holds
+    // the entry (DOS date << 16 | time). false on Cancel.
+    virtual bool askTimestamp(quint32 &dosDateTime, const QString &caption) = 0;
 };
 
 // Nobody to show a window to: every dialog is cancelled.
@@ -39,4 +44,6 @@ public:
     bool editIgnoreList(IgnoreList &) override { return false; }
     bool showFileContent(const QString &, const QString &) override { return false; }
     void openAdvertDetector() override {}
+    bool askNewFilename(QString &) override { return false; }
+    bool askTimestamp(quint32 &, const QString &) override { return false; }
 };

@@ -8,15 +8,21 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 // The pane boundary of the design layout; the stored splitter position moves
@@ -39,6 +45,29 @@ QPushButton *button(const QString &caption, QWidget *parent)
     return b;
 }
 
+// The scope's items in command order, each inside its command's submenu
+// ("A/B" nests B in A), a submenu made where its first item falls.
+void addGroupedActions(QMenu *menu, const CommandActions &actions, CommandScope scope)
+{
+    const QList<QAction *> offered = actions.actions(scope);
+    std::map<QString, QMenu *> submenus;
+    for (const Command &command : allCommands()) {
+        QAction *action = actions.action(command.id);
+        if (!action || !offered.contains(action))
+            continue;
+        QMenu *target = menu;
+        QString path;
+        for (const QString &level : command.submenu.split(u'/', Qt::SkipEmptyParts)) {
+            path += u'/' + level;
+            QMenu *&submenu = submenus[path];
+            if (!submenu)
+                submenu = target->addMenu(level);
+            target = submenu;
+        }
+        target->addAction(action);
+    }
+}
+
 } // namespace
 
 CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidget *parent)
@@ -47,6 +76,7 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     setWindowTitle(QStringLiteral("Tarvolend - July 2024"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvolend.png")));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setAcceptDrops(true);
 
     buildControls();
     m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
@@ -215,7 +245,7 @@ QMenu *CTarvolendDlg::buildZipListMenu()
         return nullptr;
     m_actions->updateActions();
     auto *menu = new QMenu(this);
-    menu->addActions(m_actions->actions(CommandScope::ZipList));
+    addGroupedActions(menu, *m_actions, CommandScope::ZipList);
     return menu;
 }
 
@@ -226,7 +256,7 @@ QMenu *CTarvolendDlg::buildFileListMenu()
         return nullptr;
     m_actions->updateActions();
     auto *menu = new QMenu(this);
-    menu->addActions(m_actions->actions(CommandScope::FileList));
+    addGroupedActions(menu, *m_actions, CommandScope::FileList);
     return menu;
 }
 
@@ -240,6 +270,25 @@ void CTarvolendDlg::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CTarvolendDlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CTarvolendDlg::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    m_session.droppedFiles = paths;
+    run(CommandId::AddDroppedFiles);
+    m_session.droppedFiles.clear();
+    event->acceptProposedAction();
 }
 
 void CTarvolendDlg::closeEvent(QCloseEvent *event)

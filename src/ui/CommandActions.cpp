@@ -1,5 +1,7 @@
 #include "ui/CommandActions.h"
 
+#include "core/CurationSession.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -39,7 +41,8 @@ QList<QAction *> CommandActions::actions(CommandScope scope) const
 {
     QList<QAction *> list;
     for (const Command &command : allCommands()) {
-        if (command.scope == scope && command.inMenu) {
+        const bool offered = !command.commitModeOnly || m_context.session.flags.commitMode;
+        if (command.scope == scope && command.inMenu && offered) {
             if (QAction *a = action(command.id))
                 list << a;
         }

@@ -3,7 +3,9 @@
 #include "catalogue/DatWriter.h"
 #include "core/CurationSession.h"
 #include "ui/CDATFileInfoDlg.h"
+#include "ui/CNewFilenameDlg.h"
 #include "ui/CSettingsandTools.h"
+#include "ui/CTimestampInput.h"
 #include "ui/FileViewers.h"
 #include "ui/IgnoreCommands.h"
 #include "ui/adQuellionDlg.h"
@@ -50,4 +52,22 @@ void WindowDialogs::openAdvertDetector()
 bool WindowDialogs::showFileContent(const QString &path, const QString &title)
 {
     return ShowFileContent(path, title, m_prompter, m_session.flags.quietMode, m_parent);
+}
+
+bool WindowDialogs::askNewFilename(QString &name)
+{
+    CNewFilenameDlg dialog(name, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = dialog.text();
+    return true;
+}
+
+bool WindowDialogs::askTimestamp(quint32 &dosDateTime, const QString &caption)
+{
+    CTimestampInput dialog(dosDateTime, caption, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dosDateTime = dialog.dosDateTime();
+    return true;
 }

@@ -18,6 +18,8 @@ public:
     bool editIgnoreList(IgnoreList &ignoreList) override;
     bool showFileContent(const QString &path, const QString &title) override;
     void openAdvertDetector() override;
+    bool askNewFilename(QString &name) override;
+    bool askTimestamp(quint32 &dosDateTime, const QString &caption) override;
 
 private:
     CurationSession &m_session;

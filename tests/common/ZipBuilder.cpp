@@ -20,6 +20,22 @@ void put32(QByteArray &out, quint32 v)
     put16(out, v >> 16);
 }
 
+void put64(QByteArray &out, quint64 v)
+{
+    put32(out, quint32(v & 0xFFFFFFFFu));
+    put32(out, quint32(v >> 32));
+}
+
+QByteArray zip64Extra(std::initializer_list<quint64> values)
+{
+    QByteArray field;
+    put16(field, 0x0001);
+    put16(field, quint32(values.size() * 8));
+    for (quint64 v : values)
+        put64(field, v);
+    return field;
+}
+
 QByteArray rawDeflate(const QByteArray &data)
 {
     z_stream zs{};
@@ -82,64 +98,89 @@ QByteArray ZipBuilder::build() const
     QByteArray central;
     for (const Entry &e : m_entries) {
         const QByteArray stored = e.deflate ? rawDeflate(e.data) : e.data;
-        const quint16 method = e.deflate ? 8 : 0;
+        const quint16 method = e.method >= 0 ? quint16(e.method) : e.deflate ? 8 : 0;
         const quint32 crc = e.overrideCrc ? e.crc : crc32(e.data);
         const quint32 size = e.overrideSize ? e.size : quint32(e.data.size());
         const quint32 csize = quint32(stored.size());
         const bool descriptor = (e.flags & 0x0008) != 0;
         const bool folder = e.rawName.endsWith('/') || e.rawName.endsWith('\\');
         const quint32 localOffset = quint32(out.size() - m_stub.size());
+        const QByteArray localExtra = e.zip64 ? zip64Extra({size, csize}) + e.extra : e.extra;
+        const QByteArray centralExtra = e.zip64 ? zip64Extra({size, csize, localOffset}) + e.extra : e.extra;
 
         put32(out, 0x04034b50);
-        put16(out, 20);
+        put16(out, e.zip64 ? 45 : 20);
         put16(out, e.flags);
         put16(out, method);
         put16(out, e.dosTime);
         put16(out, e.dosDate);
         put32(out, descriptor ? 0 : crc);
-        put32(out, descriptor ? 0 : csize);
-        put32(out, descriptor ? 0 : size);
+        put32(out, descriptor ? 0 : e.zip64 ? 0xFFFFFFFFu : csize);
+        put32(out, descriptor ? 0 : e.zip64 ? 0xFFFFFFFFu : size);
         put16(out, quint32(e.rawName.size()));
-        put16(out, quint32(e.extra.size()));
+        put16(out, quint32(localExtra.size()));
         out += e.rawName;
-        out += e.extra;
+        out += localExtra;
         out += stored;
         if (descriptor) {
             put32(out, 0x08074b50);
             put32(out, crc);
-            put32(out, csize);
-            put32(out, size);
+            if (e.zip64) {
+                put64(out, csize);
+                put64(out, size);
+            } else {
+                put32(out, csize);
+                put32(out, size);
+            }
         }
 
         put32(central, 0x02014b50);
         put16(central, 20); // made by: DOS
-        put16(central, 20);
+        put16(central, e.zip64 ? 45 : 20);
         put16(central, e.flags);
         put16(central, method);
         put16(central, e.dosTime);
         put16(central, e.dosDate);
         put32(central, crc);
-        put32(central, csize);
-        put32(central, size);
+        put32(central, e.zip64 ? 0xFFFFFFFFu : csize);
+        put32(central, e.zip64 ? 0xFFFFFFFFu : size);
         put16(central, quint32(e.rawName.size()));
-        put16(central, quint32(e.extra.size()));
-        put16(central, 0); // comment
+        put16(central, quint32(centralExtra.size()));
+        put16(central, quint32(e.comment.size()));
         put16(central, 0); // disk
         put16(central, 0); // internal attributes
         put32(central, folder ? 0x10 : 0x20);
-        put32(central, localOffset);
+        put32(central, e.zip64 ? 0xFFFFFFFFu : localOffset);
         central += e.rawName;
-        central += e.extra;
+        central += centralExtra;
+        central += e.comment;
     }
     const quint32 centralOffset = quint32(out.size() - m_stub.size());
     out += central;
+    if (m_zip64End) {
+        const quint64 recordOffset = quint64(out.size());
+        put32(out, 0x06064b50);
+        put64(out, 44);
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, m_entries.size());
+        put64(out, m_entries.size());
+        put64(out, quint64(central.size()));
+        put64(out, centralOffset);
+        put32(out, 0x07064b50);
+        put32(out, 0);
+        put64(out, recordOffset);
+        put32(out, 1);
+    }
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, quint32(m_entries.size()));
-    put16(out, quint32(m_entries.size()));
-    put32(out, quint32(central.size()));
-    put32(out, centralOffset);
+    put16(out, m_zip64End ? 0xFFFF : quint32(m_entries.size()));
+    put16(out, m_zip64End ? 0xFFFF : quint32(m_entries.size()));
+    put32(out, m_zip64End ? 0xFFFFFFFFu : quint32(central.size()));
+    put32(out, m_zip64End ? 0xFFFFFFFFu : centralOffset);
     put16(out, quint32(m_comment.size()));
     out += m_comment;
     return out;

@@ -24,6 +24,9 @@ public:
         bool overrideSize = false; // write uncompressed size below instead of data.size()
         quint32 size = 0;
         QByteArray extra;          // central and local extra field
+        QByteArray comment;        // the entry's comment in the central directory
+        int method = -1;           // write this method number over the real one (-1: 0 or 8)
+        bool zip64 = false;        // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
     };
 
     // Convenience: a UTF-8 named entry with a DOS timestamp (date << 16 | time).
@@ -35,6 +38,8 @@ public:
     // offsets do not count them.
     ZipBuilder &setStub(const QByteArray &prefix) { m_stub = prefix; return *this; }
     ZipBuilder &setComment(const QByteArray &comment) { m_comment = comment; return *this; }
+    // Ends with a ZIP64 end record and locator, the plain record deferring to them.
+    ZipBuilder &setZip64End(bool on) { m_zip64End = on; return *this; }
 
     QByteArray build() const;
     // Writes build() to path (folders created); false on failure.
@@ -46,4 +51,5 @@ private:
     std::vector<Entry> m_entries;
     QByteArray m_stub;
     QByteArray m_comment;
+    bool m_zip64End = false;
 };

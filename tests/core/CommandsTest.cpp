@@ -1,16 +1,7 @@
 #include "base/OperationError.h"
-#include "common/ScriptedPrompter.h"
-#include "common/TempSettings.h"
 #include "common/ZipBuilder.h"
-#include "core/Commands.h"
-#include "core/CurationSession.h"
+#include "core/CommandFixture.h"
 #include "core/DialogHost.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -32,7 +23,7 @@ public:
     QString failure;
 };
 
-class Commands : public ::testing::Test
+class Commands : public CommandFixture<StubDialogs>
 {
 protected:
     void SetUp() override
@@ -41,24 +32,6 @@ protected:
             ZipBuilder().add(QStringLiteral("X.EXE"), name).write(m_dir.filePath(QString::fromLatin1(name)));
         session.scan.zipFolder = m_dir.path() + u'/';
     }
-
-    bool run(CommandId id) { return runCommand(id, context); }
-    bool enabled(CommandId id) const { return command(id).enabled(session); }
-
-    TempSettings m_settings;
-    QTemporaryDir m_dir;
-    ScriptedPrompter prompter;
-    StubDialogs dialogs;
-    CurationSession session{m_dir.path(), prompter};
-    CommandContext context{session, prompter, dialogs};
-};
-
-struct RuleCase
-{
-    const char *label;
-    std::function<void(CurationSession &)> arrange;
-    CommandId id;
-    bool enabled;
 };
 
 class CommandRules : public Commands, public ::testing::WithParamInterface<RuleCase>

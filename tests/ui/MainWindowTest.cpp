@@ -178,7 +178,8 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     m_window->zipListCtrl()->selectRow(0);
     QMenu *zipMenu = m_window->buildZipListMenu();
     ASSERT_NE(zipMenu, nullptr);
-    EXPECT_EQ(enabledActions(zipMenu), (QStringList{QStringLiteral("Refresh"), QStringLiteral("Scan")}));
+    EXPECT_EQ(enabledActions(zipMenu), (QStringList{QStringLiteral("Refresh"), QStringLiteral("Scan"),
+                                                    QStringLiteral("Unzip to DOSBox"), QStringLiteral("Fix Zipfile")}));
 
     m_window->run(CommandId::ShowZipFiles);
     m_window->fileListCtrl()->selectAll();
@@ -191,10 +192,11 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     session().catalogue.datLoaded = false;
     EXPECT_FALSE(enabledActions(m_window->buildFileListMenu()).contains(QStringLiteral("Add to .dat file")));
 
-    // Without a catalogue, scanning is greyed.
+    // Without a catalogue, scanning and fixing are greyed.
     session().catalogue.purgeCatalogue();
     QMenu *noDat = m_window->buildZipListMenu();
     EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Scan")));
+    EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Fix Zipfile")));
 }
 
 TEST_F(MainWindow, DatViewSelectsTheMatchedGameAndShowsItsFiles)

@@ -1,0 +1,152 @@
+#include "core/RepairCommands.h"
+
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
+#include "repair/EntryCommands.h"
+#include "repair/FixZip.h"
+#include "reports/FileListingExport.h"
+
+#include <utility>
+
+namespace {
+
+using C = CommandContext;
+using S = CurationSession;
+
+bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
+
+// Entry commands work on ZIP entries: not on the catalogue files of the DAT view.
+bool entriesSelected(const S &s) { return !s.datView && hasSelection(s.zipList) && hasSelection(s.fileList); }
+
+EntryCommands entryCommands(C &c)
+{
+    S &s = c.session;
+    return EntryCommands(s.scan, s.zipList, s.fileList, s.catalogue, c.prompter, s.flags.quietMode);
+}
+
+std::function<void(C &)> exportListing(ListingColours colours, ListingTarget target)
+{
+    return [colours, target](C &c) {
+        const S &s = c.session;
+        exportFileListing(s.fileList, s.scan.currentZipName, colours, target, s.workingFolder(), c.prompter);
+    };
+}
+
+AskName askName(C &c)
+{
+    return [&c](QString &name) { return c.dialogs.askNewFilename(name); };
+}
+
+} // namespace
+
+std::vector<Command> repairCommands()
+{
+    using Id = CommandId;
+    using Scope = CommandScope;
+    const auto always = [](const S &) { return true; };
+    const QString exportToClipboard = QStringLiteral("Export File Listing/To Clipboard");
+    const QString exportToFile = QStringLiteral("Export File Listing/To File");
+    const QString zipCommands = QStringLiteral("Zip commands");
+    return {
+        {Id::UnzipToDosBox,
+         QStringLiteral("Unzip to DOSBox"),
+         {},
+         Scope::ZipList,
+         true,
+         [](const S &s) { return hasSelection(s.zipList); },
+         [](C &c) { entryCommands(c).unzipToDosBox(c.session.settings.DOSBoxPath); }},
+        {Id::FixZipfile,
+         QStringLiteral("Fix Zipfile"),
+         {},
+         Scope::ZipList,
+         true,
+         [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
+         [](C &c) {
+             S &s = c.session;
+             FixSelectedZips(s.scan, s.catalogue, s.zipList, c.prompter, s.flags.quietMode);
+         }},
+        {Id::ExportListingToClipboard,
+         QStringLiteral("No color"),
+         {},
+         Scope::FileList,
+         true,
+         always,
+         exportListing(ListingColours::None, ListingTarget::Clipboard),
+         exportToClipboard},
+        {Id::ExportColourListingToClipboard,
+         QStringLiteral("Color"),
+         {},
+         Scope::FileList,
+         true,
+         always,
+         exportListing(ListingColours::ForumTags, ListingTarget::Clipboard),
+         exportToClipboard},
+        {Id::ExportListingToFile,
+         QStringLiteral("No Color"),
+         {},
+         Scope::FileList,
+         true,
+         always,
+         exportListing(ListingColours::None, ListingTarget::File),
+         exportToFile},
+        {Id::ExportColourListingToFile,
+         QStringLiteral("Color"),
+         {},
+         Scope::FileList,
+         true,
+         always,
+         exportListing(ListingColours::ForumTags, ListingTarget::File),
+         exportToFile},
+        {Id::DeleteFromZip, QStringLiteral("Delete from zip"), QStringLiteral("Del"), Scope::FileList, true,
+         entriesSelected, [](C &c) { entryCommands(c).deleteFromZip(); }, zipCommands},
+        {Id::RenameZipFile, QStringLiteral("Rename File"), QStringLiteral("F2"), Scope::FileList, true, entriesSelected,
+         [](C &c) { entryCommands(c).renameZipFile(askName(c)); }, zipCommands},
+        {Id::ExtractToZip,
+         QStringLiteral("Extract to zip"),
+         {},
+         Scope::FileList,
+         true,
+         entriesSelected,
+         [](C &c) { entryCommands(c).extractToZip(askName(c)); },
+         zipCommands},
+        {Id::ExtractHere,
+         QStringLiteral("Extract here"),
+         {},
+         Scope::FileList,
+         true,
+         entriesSelected,
+         [](C &c) { entryCommands(c).extractHere(); },
+         zipCommands},
+        {Id::TouchFiles,
+         QStringLiteral("Touch File"),
+         {},
+         Scope::FileList,
+         true,
+         entriesSelected,
+         [](C &c) {
+             entryCommands(c).touchFiles([&c](quint32 &dosDateTime, const QString &caption) {
+                 return c.dialogs.askTimestamp(dosDateTime, caption);
+             });
+         },
+         zipCommands},
+        {Id::AddToJunkArchive,
+         QStringLiteral("Add to spam"),
+         {},
+         Scope::FileList,
+         true,
+         entriesSelected,
+         [](C &c) { entryCommands(c).addToJunkArchive(c.session.junkArchivePath); },
+         {},
+         true},
+        {Id::AddDroppedFiles,
+         QStringLiteral("Add dropped files"),
+         {},
+         Scope::Window,
+         false,
+         [](const S &s) { return !s.datView && s.zipList.selectedRows().size() == 1; },
+         [](C &c) {
+             const QStringList paths = std::exchange(c.session.droppedFiles, {});
+             entryCommands(c).addDroppedFiles(paths);
+         }},
+    };
+}
