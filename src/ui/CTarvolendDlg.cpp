@@ -256,18 +256,40 @@ void CTarvolendDlg::closeEvent(QCloseEvent *event)
 void CTarvolendDlg::restoreLayout()
 {
     LayoutRecords::restoreWindow(this);
-    const int splitX = LayoutRecords::restoreSplitter();
-    if (splitX > 0) {
-        const int total = m_splitter->sizes().value(0) + m_splitter->sizes().value(1);
-        const int left = std::clamp(splitX, 50, std::max(50, total - 25));
-        m_splitter->setSizes({left, total - left});
-    }
+    // The panes have no widths before the window is first laid out; the bar is placed when it shows.
+    m_storedSplitX = LayoutRecords::restoreSplitter();
     LayoutRecords::restoreColumns(m_zipList, m_fileList, m_gameList);
+}
+
+void CTarvolendDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_splitterPlaced)
+        return;
+    m_splitterPlaced = true;
+    if (m_storedSplitX < 0)
+        return;
+    // The bar goes back to where it was in the window, within its range: from
+    // the left edge of the ZIP list to 25 pixels short of the file list's right edge.
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int paneLeft = m_splitter->mapTo(this, QPoint(0, 0)).x();
+    const int left = std::clamp(m_storedSplitX - paneLeft, m_leftPane->minimumSizeHint().width(),
+                                std::max(m_leftPane->minimumSizeHint().width(), total - 25));
+    m_splitter->setSizes({left, total - left});
+}
+
+QRect CTarvolendDlg::splitterBar() const
+{
+    const QSplitterHandle *bar = m_splitter->handle(1);
+    return QRect(bar->mapTo(this, QPoint(0, 0)), bar->size());
 }
 
 void CTarvolendDlg::saveLayout() const
 {
     LayoutRecords::saveWindow(this);
-    LayoutRecords::saveSplitter(m_splitter->sizes().value(0));
+    // A window that never showed has laid nothing out: its bar stays where it was stored.
+    if (m_splitterPlaced)
+        LayoutRecords::saveSplitter(splitterBar());
     LayoutRecords::saveColumns(m_zipList, m_fileList, m_gameList);
 }

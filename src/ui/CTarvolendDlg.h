@@ -42,7 +42,11 @@ public:
     QMenu *buildZipListMenu();
     QMenu *buildFileListMenu();
 
+    // The splitter bar's rectangle in the window's client coordinates.
+    QRect splitterBar() const;
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -75,6 +79,9 @@ private:
     CSortListCtrl *m_zipList = nullptr;
     CSortListCtrl *m_fileList = nullptr;
     CSortListCtrl *m_gameList = nullptr;
+    // The bar's stored left edge (-1: none), applied once the window first shows.
+    int m_storedSplitX = -1;
+    bool m_splitterPlaced = false;
 
     // Selections and contents decide what is greyed; the file count follows the file list.
     std::vector<std::unique_ptr<ListTable::Subscription>> m_subscriptions;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -334,6 +335,34 @@ TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
     }
     EXPECT_EQ(session().settings.autoRenameMinScore, 100);
     EXPECT_EQ(session().settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
+}
+
+// Each start restores what the last one left: the window's size, the bar
+// between the panes (at the same place, so the panes keep their widths) and
+// the column widths.
+TEST_F(MainWindow, RestartsBringBackThePanesAsTheyWereLeft)
+{
+    m_window->resize(1000, 600);
+    QSplitter *splitter = m_window->findChild<QSplitter *>();
+    ASSERT_NE(splitter, nullptr);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({330, total - 330});
+    m_window->zipListCtrl()->setColumnWidth(ZipColumn::filename, 222);
+    const QRect bar = m_window->splitterBar();
+    const QList<int> panes = splitter->sizes();
+    ASSERT_EQ(panes.value(0), 330);
+
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        m_window.reset(); // the layout is stored as the window goes
+        m_window = std::make_unique<CTarvolendDlg>(session(), m_prompter);
+        m_window->show();
+        splitter = m_window->findChild<QSplitter *>();
+        EXPECT_EQ(m_window->size(), QSize(1000, 600));
+        EXPECT_EQ(m_window->splitterBar(), bar);
+        EXPECT_EQ(splitter->sizes(), panes);
+        EXPECT_EQ(m_window->zipListCtrl()->columnWidth(ZipColumn::filename), 222);
+    }
 }
 
 TEST(LayoutRecords, OverWideColumnsComeBackAtTheirDefaults)
