@@ -1,7 +1,9 @@
 #include "ui/CTarvolendDlg.h"
 
 #include "base/Prompter.h"
+#include "base/ColourCell.h"
 #include "core/CurationSession.h"
+#include "ui/CColourLegendDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CommandActions.h"
 #include "ui/LayoutRecords.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -49,6 +52,7 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
     buildControls();
+    explainControls();
     m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
     m_actions->addScope(CommandScope::Window, nullptr);
     m_actions->addScope(CommandScope::ZipList, m_zipList);
@@ -104,6 +108,8 @@ void CTarvolendDlg::buildControls()
     // The bar stops 25 pixels short of the file list's right edge.
     m_fileList->setMinimumWidth(25);
     m_splitter->setStretchFactor(1, 1);
+    // The file list's dates show whole, which the design's 70 pixels do not hold in most fonts.
+    m_fileList->fitColumnTo(FileColumn::date, QStringLiteral("0000/00/00 00:00:00"));
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(200,220,220); "
                                              "border: 1px outset rgb(200,200,200); }"));
 
@@ -117,6 +123,10 @@ void CTarvolendDlg::buildControls()
         bottom->addWidget(box);
     m_datViewButton = button(QStringLiteral("DAT view"), this);
     bottom->addWidget(m_datViewButton);
+    m_legendButton = button(QStringLiteral("?"), this);
+    m_legendButton->setObjectName(QStringLiteral("legendButton"));
+    m_legendButton->setFixedWidth(m_legendButton->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
+    bottom->addWidget(m_legendButton);
     m_fileCountLabel = new QLabel(this);
     m_fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
     bottom->addWidget(m_fileCountLabel, 1);
@@ -128,7 +138,73 @@ void CTarvolendDlg::buildControls()
     layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     resize(1210, 760);
-    m_splitter->setSizes({kDesignSplitPosition, 1210 - kDesignSplitPosition});
+    // The design's boundary moves with the ZIP list's columns, which grow with the font.
+    const int split = CSortListCtrl::scaledWidth(kDesignSplitPosition, m_zipList->fontMetrics());
+    m_splitter->setSizes({split, 1210 - split});
+}
+
+void CTarvolendDlg::explainControls()
+{
+    m_browse->setToolTip(QStringLiteral("Choose the folder of ZIPs to audit and list its ZIPs"));
+    m_autoScan->setToolTip(QStringLiteral("Scan every ZIP against the catalogue as soon as a folder is chosen"));
+    m_recursive->setToolTip(QStringLiteral("List the ZIPs of the folder's sub-folders too"));
+    m_folderLabel->setToolTip(QStringLiteral("The folder being audited"));
+    m_settings->setToolTip(QStringLiteral("Load or make a DAT catalogue, set the folders, edit the ignore list "
+                                          "and write the have/miss report"));
+    m_hideMatching->setToolTip(QStringLiteral("Hide the files whose CRC-32 matches the catalogue"));
+    m_hideMissing->setToolTip(QStringLiteral("Hide the rows of catalogue files the ZIP lacks"));
+    m_hideUnknown->setToolTip(QStringLiteral("Hide the files nothing in the catalogue matches"));
+    m_hideFolders->setToolTip(QStringLiteral("Hide the ZIP's folder entries"));
+    m_datViewButton->setToolTip(QStringLiteral("Show the catalogue's games in place of the ZIPs, or the ZIPs again"));
+    m_legendButton->setToolTip(QStringLiteral("What the colours and columns mean (F1)"));
+    m_fileCountLabel->setToolTip(QStringLiteral("How many entries the ZIP shown holds"));
+    m_useIgnoreList->setToolTip(QStringLiteral("Leave the files of the ignore list (adverts, descriptors) out of the "
+                                               "scoring of ZIPs read from now on"));
+
+    m_zipList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The ZIP's file name, within the ZIP folder"),
+        QStringLiteral("After a scan: the name of the catalogue game the ZIP matches, \"perfect!\" when it "
+                       "already has that name, \"no good matches\" when no game shares enough of its files"),
+        QStringLiteral("How well the ZIP's files agree with its game: 100 is every file and nothing else; below 100 "
+                       "files are missing, above 100 the ZIP holds extra files"),
+        QStringLiteral("Matched: files of the ZIP found in the game by size and CRC-32"),
+        QStringLiteral("Missing: files of the game the ZIP lacks"),
+        QStringLiteral("Extra: files of the ZIP the game does not list"),
+    });
+    m_fileList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The file's name in the ZIP, without its extension and without a folder all files share"),
+        QStringLiteral("The file's extension"),
+        QStringLiteral("The file's size in bytes"),
+        QStringLiteral("The file's date and time as the ZIP stores it (local time)"),
+        QStringLiteral("The CRC-32 of the file's content, in hexadecimal"),
+    });
+    m_gameList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The catalogue game's ZIP name"),
+        QStringLiteral("How many files the catalogue lists for the game"),
+    });
+
+    // Hovering a row says what its colour means.
+    const auto meaning = [](const ListTable &table, ColourLegend::List list) {
+        return [&table, list](int row) {
+            return ColourLegend::meaningOf(list, ColourCell::parse(table.cell(row, 0)).value());
+        };
+    };
+    m_zipList->setRowToolTip(meaning(m_session.zipList, ColourLegend::List::Zip));
+    m_fileList->setRowToolTip(meaning(m_session.fileList, ColourLegend::List::File));
+    m_gameList->setRowToolTip(meaning(m_session.gameList, ColourLegend::List::Game));
+}
+
+void CTarvolendDlg::showLegend()
+{
+    // One legend window, beside the lists rather than over them until closed.
+    if (!m_legend)
+        m_legend = new CColourLegendDlg(this);
+    m_legend->show();
+    m_legend->raise();
+    m_legend->activateWindow();
 }
 
 void CTarvolendDlg::connectControls()
@@ -139,6 +215,9 @@ void CTarvolendDlg::connectControls()
     bind(m_browse, CommandId::BrowseZipFolder);
     bind(m_settings, CommandId::OpenSettingsAndTools);
     bind(m_datViewButton, CommandId::ToggleDatView);
+    connect(m_legendButton, &QPushButton::clicked, this, &CTarvolendDlg::showLegend);
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &CTarvolendDlg::showLegend);
     connect(m_actions, &CommandActions::ran, this, &CTarvolendDlg::commandRan);
 
     CollectionScan &scan = m_session.scan;
@@ -177,7 +256,8 @@ void CTarvolendDlg::connectControls()
     follow(m_session.zipList);
     follow(m_session.gameList);
     m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
-        m_fileCountLabel->setText(m_session.scan.fileCountLabel);
+        // The count is the ZIP's; the DAT view shows a game's files, not a ZIP's.
+        m_fileCountLabel->setText(m_session.datView ? QString() : m_session.scan.fileCountLabel);
         m_actions->updateActions();
     }));
 }
@@ -194,7 +274,14 @@ void CTarvolendDlg::commandRan(CommandId id)
         if (scan.autoScan)
             m_zipList->setFocus();
         break;
+    case CommandId::ScanSelected:
+        // Every scanned row stays selected; the one with the focus is brought into view.
+        m_zipList->scrollTo(m_zipList->currentIndex());
+        break;
     case CommandId::ToggleDatView:
+        // Either way the file list was emptied: no ZIP is shown, so there is nothing to count.
+        m_fileCountLabel->clear();
+        [[fallthrough]];
     case CommandId::OpenSettingsAndTools: {
         const bool datView = m_session.datView;
         m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class CColourLegendDlg;
 class CommandActions;
 class CurationSession;
 class CSortListCtrl;
@@ -52,7 +53,10 @@ protected:
 
 private:
     void buildControls();
+    // Tooltips on every control and column header; rows explain their colour.
+    void explainControls();
     void connectControls();
+    void showLegend();
     void commandRan(CommandId id);
     void restoreLayout();
     void saveLayout() const;
@@ -74,6 +78,8 @@ private:
     QCheckBox *m_hideFolders = nullptr;
     QCheckBox *m_useIgnoreList = nullptr;
     QPushButton *m_datViewButton = nullptr;
+    QPushButton *m_legendButton = nullptr;
+    CColourLegendDlg *m_legend = nullptr;
     QSplitter *m_splitter = nullptr;
     QStackedWidget *m_leftPane = nullptr;
     CSortListCtrl *m_zipList = nullptr;
