@@ -19,12 +19,10 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-// The pane boundary of the design layout; the stored splitter position moves
-// it by its distance from here.
-constexpr int kDesignSplitPosition = 480;
 
 QCheckBox *checkBox(const QString &caption, QWidget *parent)
 {
@@ -138,8 +136,11 @@ void CTarvolendDlg::buildControls()
     layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     resize(1210, 760);
-    // The design's boundary moves with the ZIP list's columns, which grow with the font.
-    const int split = CSortListCtrl::scaledWidth(kDesignSplitPosition, m_zipList->fontMetrics());
+    // The design's boundary is where the ZIP list's columns end; they grow with the font, and the
+    // boundary keeps room for them and a scroll bar.
+    int split = 2 * m_zipList->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_zipList);
+    for (int c = 0; c < m_session.zipList.columnCount(); ++c)
+        split += m_zipList->columnWidth(c);
     m_splitter->setSizes({split, 1210 - split});
 }
 
