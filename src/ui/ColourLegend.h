@@ -15,8 +15,8 @@ enum class List { Zip, File, Game };
 
 struct Entry
 {
-    quint32 value;   // 0x00BBGGRR, as in the colour cell
-    QString sample;  // a short text drawn in the colour
+    quint32 value;  // 0x00BBGGRR, as in the colour cell
+    QString sample; // a short text drawn in the colour
     QString meaning;
     // The row stands for every class colour with the marker tint added.
     bool tintExample = false;
