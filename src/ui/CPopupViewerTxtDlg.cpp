@@ -29,6 +29,9 @@ CPopupViewerTxtDlg::CPopupViewerTxtDlg(const QString &text, const QString &title
     m_edit->setPlainText(text);
     m_documentText = m_edit->toPlainText();
 
+    m_searchField->setToolTip(QStringLiteral("Text to find, whatever its letter case"));
+    m_searchButton->setToolTip(QStringLiteral("Find the next place the text occurs (F3; held, it keeps finding)"));
+    m_closeButton->setToolTip(QStringLiteral("Close the viewer"));
     // Return in the search field searches; Escape still closes.
     m_searchButton->setDefault(true);
     m_closeButton->setAutoDefault(false);
