@@ -31,29 +31,50 @@ if [ "${1:-}" = "--inside" ]; then
   fi
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
   sleep 0.5
+
+  # The window with its frame (the client area grown by the frame's extents) as $work/window.ppm.
+  capture() {
+    local info x y width height extents fl fr ft fb
+    info=$(xwininfo -id "$win")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    height=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r fl fr ft fb <<<"${extents:-0,0,0,0}"
+    xwd -silent -root | xwdtopnm 2>/dev/null \
+      | pnmcut -left $((x - fl)) -top $((y - ft)) -width $((width + fl + fr)) -height $((height + ft + fb)) \
+      | pamdepth 255 >"$work/window.ppm"
+  }
+  # Waits (20 seconds at most) until the window shows the colours a scan paints.
+  scanned() {
+    for _ in $(seq 40); do
+      capture
+      python3 "$work/colours.py" "$work/window.ppm" 2>/dev/null && return 0
+      sleep 0.5
+    done
+    return 1
+  }
+
   # Click into the ZIP list, select every row and scan (S); then show the files of the fifth
   # row (Ctrl+Home, four times Down, backslash): the ZIP with files missing and extra.
   xdotool mousemove --window "$win" 120 160 click 1
   sleep 0.3
   xdotool key --delay 100 ctrl+a s
-  sleep 2
-  xdotool key --delay 100 ctrl+Home Down Down Down Down backslash
-  sleep 1
-  # The window with its frame: the client area grown by the frame's extents.
-  info=$(xwininfo -id "$win")
-  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  IFS=, read -r fl fr ft fb <<<"${extents:-0,0,0,0}"
-  xwd -silent -root | xwdtopnm 2>/dev/null \
-    | pnmcut -left $((X - fl)) -top $((Y - ft)) -width $((WIDTH + fl + fr)) -height $((HEIGHT + ft + fb)) \
-    | pamdepth 255 >"$work/window.ppm"
+  status=0
+  if scanned; then
+    xdotool key --delay 100 ctrl+Home Down Down Down Down backslash
+    sleep 1
+    capture
+    python3 "$work/colours.py" "$work/window.ppm" || status=1
+    pnmtopng -compression 9 "$work/window.ppm" >"$out"
+  else
+    python3 "$work/colours.py" "$work/window.ppm" || true
+    status=1
+  fi
   kill $app 2>/dev/null || true
   wait $app 2>/dev/null || true
-  pnmtopng -compression 9 "$work/window.ppm" >"$out"
-  exit 0
+  exit $status
 fi
 
 # ---- set-up -------------------------------------------------------------------------------------
@@ -148,11 +169,9 @@ with open(os.path.join(root, "config", "Tarvolend.conf"), "w") as conf:
                % (zips, os.path.join(root, "collection.dat"), os.path.join(root, "tmp")))
 PYTHON
 
-xvfb-run -a -s "-screen 0 1280x860x24 -dpi 96" "$0" --inside "$exe" "$work" "$out"
-
-# A scan paints rows green (perfect), red (missing files) and purple (extra files): the picture
-# must hold text in each, or the scan did not happen.
-python3 - "$work/window.ppm" <<'PYTHON'
+# A scan paints rows green (perfect), red (missing files) and purple (extra files): the window is
+# taken once it shows text in each, and the run fails when it never does.
+cat >"$work/colours.py" <<'PYTHON'
 import sys
 data = open(sys.argv[1], "rb").read()
 fields, pos = [], 0
@@ -173,4 +192,6 @@ lacking = [name for name, colour in wanted.items() if not any(near(rgb, colour) 
 if fields[0] != b"P6" or lacking:
     sys.exit("screenshot: the picture lacks the scan's colours: %s" % ", ".join(lacking or ["(not a P6 image)"]))
 PYTHON
+xvfb-run -a -s "-screen 0 1280x860x24 -dpi 96" "$0" --inside "$exe" "$work" "$out"
+
 echo "screenshot: wrote $out"

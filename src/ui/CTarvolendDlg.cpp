@@ -1,7 +1,7 @@
 #include "ui/CTarvolendDlg.h"
 
-#include "base/Prompter.h"
 #include "base/ColourCell.h"
+#include "base/Prompter.h"
 #include "core/CurationSession.h"
 #include "ui/CColourLegendDlg.h"
 #include "ui/CSortListCtrl.h"
@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 QCheckBox *checkBox(const QString &caption, QWidget *parent)
 {
     auto *box = new QCheckBox(caption, parent);
