@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzzers need (only the missing ones).
+# dpkg-dev and file let cpack declare the package's dependencies (Package.* test).
+# The last line serves scripts/screenshot.sh: an X server without a screen, a window manager,
+# keys and clicks sent to the window, and its picture taken as a PNG.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format
           qt6-base-dev libzip-dev zlib1g-dev libgtest-dev libgmock-dev
-          clang libclang-rt-14-dev xvfb xauth unzip)
+          clang libclang-rt-14-dev unzip
+          dpkg-dev file
+          xvfb xauth openbox xdotool x11-utils x11-apps netpbm python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

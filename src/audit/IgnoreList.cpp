@@ -5,7 +5,9 @@
 #include "base/ReplaceFile.h"
 #include "base/ScanfNumber.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 const QString IgnoreList::kFailedToOpen =
     QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe.");
@@ -50,6 +52,18 @@ QString toLfLines(QString text)
     return text;
 }
 
+// The file as it is spelled on disk when the usual spelling is absent: the
+// message names it TLIgnore.ini, and a curator who follows it on a
+// case-sensitive file system should not be told the file is missing. Empty
+// when no spelling exists.
+QString otherSpelling(const QString &path)
+{
+    const QFileInfo info(path);
+    // Name filters without QDir::CaseSensitive match any letter case.
+    const QStringList found = QDir(info.path()).entryList({info.fileName()}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? QString() : info.dir().filePath(found.first());
+}
+
 bool crcMatches(const std::map<QString, quint32> &map, const QString &key, quint32 crc)
 {
     const auto it = map.find(key);
@@ -59,6 +73,12 @@ bool crcMatches(const std::map<QString, quint32> &map, const QString &key, quint
 
 bool IgnoreList::loadIgnoreList(Prompter &prompter)
 {
+    // Later writes go to the file that was found, not beside it.
+    if (!QFileInfo::exists(m_path)) {
+        const QString other = otherSpelling(m_path);
+        if (!other.isEmpty())
+            m_path = other;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompter.warning(kFailedToOpen);

@@ -31,7 +31,9 @@ public:
     const QString &path() const { return m_path; }
 
     // Reads the file; on failure shows the "Failed to open" warning and keeps
-    // the list as it was. Returns whether the file was read.
+    // the list as it was. Returns whether the file was read. When path() does
+    // not exist, a file of the same name in another letter case (TLIgnore.ini)
+    // is read instead and becomes path().
     bool loadIgnoreList(Prompter &prompter);
     // Parses text as the file's content (already decoded).
     void loadFromText(const QString &text, Prompter &prompter);

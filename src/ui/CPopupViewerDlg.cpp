@@ -31,6 +31,7 @@ CPopupViewerDlg::CPopupViewerDlg(const QString &dumpText, const QString &title, 
     m_edit->setPlainText(dumpText);
     m_edit->installEventFilter(this);
 
+    m_strings->setToolTip(QStringLiteral("List the runs of five or more printable characters in the file instead"));
     m_strings->setAutoDefault(false);
     connect(m_strings, &QPushButton::clicked, this, &CPopupViewerDlg::onStrings);
 

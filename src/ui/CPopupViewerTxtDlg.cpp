@@ -3,6 +3,7 @@
 #include "reports/FileDump.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,8 @@ CPopupViewerTxtDlg::CPopupViewerTxtDlg(const QString &text, const QString &title
     setWindowTitle(title.isEmpty() ? QStringLiteral("File view") : title);
     setSizeGripEnabled(true);
 
+    // DOS text and its ASCII art line up only in a fixed-pitch font.
+    m_edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_edit->setReadOnly(true);
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -26,6 +29,9 @@ CPopupViewerTxtDlg::CPopupViewerTxtDlg(const QString &text, const QString &title
     m_edit->setPlainText(text);
     m_documentText = m_edit->toPlainText();
 
+    m_searchField->setToolTip(QStringLiteral("Text to find, whatever its letter case"));
+    m_searchButton->setToolTip(QStringLiteral("Find the next place the text occurs (F3; held, it keeps finding)"));
+    m_closeButton->setToolTip(QStringLiteral("Close the viewer"));
     // Return in the search field searches; Escape still closes.
     m_searchButton->setDefault(true);
     m_closeButton->setAutoDefault(false);
@@ -86,10 +92,17 @@ bool CPopupViewerTxtDlg::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
         if (key->key() == Qt::Key_F3 && widget && widget->window() == this) {
-            if (type == QEvent::KeyPress)
+            if (type == QEvent::KeyPress && !key->isAutoRepeat() && !m_f3Down) {
+                // A tap shorter than the polling interval would otherwise go unseen: the
+                // press searches at once, and polling repeats it while the key is held.
                 m_f3Down = true;
-            else if (!key->isAutoRepeat())
+                search();
+                m_f3Timer.start(kF3PauseMs);
+            } else if (type == QEvent::KeyPress) {
+                m_f3Down = true;
+            } else if (!key->isAutoRepeat()) {
                 m_f3Down = false;
+            }
             return true;
         }
     }

@@ -7,8 +7,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The text viewer: a long text with a search field. F3 repeats the search
-// while it is held, about three times a second.
+// The text viewer: a long text in a fixed-pitch font with a search field.
+// Pressing F3 searches; held, it repeats the search about three times a second.
 class CPopupViewerTxtDlg : public QDialog
 {
     Q_OBJECT

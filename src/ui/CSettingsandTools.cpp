@@ -72,16 +72,24 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     datRow->addWidget(m_reload);
     datRow->addStretch();
     datRow->addWidget(make);
+    load->setToolTip(QStringLiteral("Choose a DAT file and load it as the catalogue the ZIPs are checked against"));
+    m_datInfo->setToolTip(QStringLiteral("Show the loaded DAT's header: name, version, date, author"));
+    m_reload->setToolTip(QStringLiteral("Load the DAT again every time the program starts"));
+    m_datPath->setToolTip(QStringLiteral("The DAT file the catalogue was loaded from"));
+    make->setToolTip(QStringLiteral("Write a DAT file with a game for every ZIP under the main window's ZIP folder"));
     auto *datLayout = new QVBoxLayout(dat);
     datLayout->addLayout(datRow);
     datLayout->addWidget(m_datPath);
 
     auto *paths = new QGroupBox(QStringLiteral("Paths"), this);
     auto *pathsLayout = new QFormLayout(paths);
-    const auto addPath = [&](const QString &caption, const QString &title, QString &setting) -> QLabel * {
+    const auto addPath = [&](const QString &caption, const QString &title, QString &setting,
+                             const QString &tip) -> QLabel * {
         auto *row = new QHBoxLayout;
         auto *browse = button(QStringLiteral("Browse"), paths);
         QLabel *line = pathLine(setting, paths);
+        browse->setToolTip(tip);
+        line->setToolTip(tip);
         row->addWidget(browse);
         row->addWidget(line, 1);
         pathsLayout->addRow(new QLabel(caption, paths));
@@ -90,16 +98,23 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
         return line;
     };
     m_collectionLine = addPath(QStringLiteral("DOS Collection path (aka Home path)"), QStringLiteral("Where's the master DOS collection?"),
-            s.collectionPath);
+            s.collectionPath, QStringLiteral("The collection's home folder: where \"Move > Home\" puts ZIPs"));
     addPath(QStringLiteral("Set DOSBox folder - where zip files can be unzipped to for testing"),
-            QStringLiteral("Where is DOSBox?"), s.DOSBoxPath);
-    addPath(QStringLiteral("Temporary scratch pad"), QStringLiteral("Set temporary working folder."), s.workingFolder);
+            QStringLiteral("Where is DOSBox?"), s.DOSBoxPath,
+            QStringLiteral("Where \"Unzip to DOSBox\" unpacks a ZIP for a test run"));
+    addPath(QStringLiteral("Temporary scratch pad"), QStringLiteral("Set temporary working folder."), s.workingFolder,
+            QStringLiteral("The folder for temporary files; it is emptied at every start"));
 
     auto *ignore = new QGroupBox(QStringLiteral("Ignore files"), this);
     auto *ignoreConfig = commandButton(*m_actions, CommandId::EditIgnoreList, ignore);
     m_minScore = new QLineEdit(QString::asprintf("%d", s.autoRenameMinScore), ignore);
     m_minScore->setMaximumWidth(60);
     m_autoAdd = new QCheckBox(QStringLiteral("Auto-add unknown files to database"), ignore);
+    ignoreConfig->setToolTip(QStringLiteral("Edit the ignore list: files left out of the scoring, such as adverts"));
+    m_minScore->setToolTip(QStringLiteral("ZIPs scoring at least this much are renamed to their game's name by "
+                                          "Auto Rename"));
+    m_autoAdd->setToolTip(QStringLiteral("While scanning, add each ZIP scoring below the minimum score to the "
+                                         "catalogue as a new game"));
     auto *ignoreLayout = new QFormLayout(ignore);
     ignoreLayout->addRow(ignoreConfig);
     ignoreLayout->addRow(QStringLiteral("Minimum Score for auto zip file rename"), m_minScore);
@@ -112,6 +127,10 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     m_detailed->setChecked(s.detailedReport);
     m_perfect->setEnabled(s.detailedReport);
     m_perfect->setChecked(s.detailedReport && s.perfectList);
+    m_report->setToolTip(QStringLiteral("Write TLreport.txt to the DOSBox folder: how many of the DAT's games this "
+                                        "run's scans found perfect, incomplete or missing"));
+    m_detailed->setToolTip(QStringLiteral("Add to the report the names of the games in each class"));
+    m_perfect->setToolTip(QStringLiteral("Name the perfect games in the detailed report too"));
     auto *reportsLayout = new QVBoxLayout(reports);
     reportsLayout->addWidget(m_report);
     reportsLayout->addWidget(m_detailed);
@@ -119,11 +138,14 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     // The curation tools are there only in commit mode.
     QPushButton *adverts = commandButton(*m_actions, CommandId::OpenAdvertDetector, reports);
     adverts->setObjectName(QStringLiteral("adQuellion"));
+    adverts->setToolTip(QStringLiteral("Train the advert detector on sample files and review the adverts it finds in a folder of ZIPs"));
     adverts->setVisible(m_session.flags.commitMode);
     reportsLayout->addWidget(adverts);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     auto *cancel = button(QStringLiteral("Cancel"), this);
+    ok->setToolTip(QStringLiteral("Keep \"Re-load on startup\", the minimum score and the auto-add choice"));
+    cancel->setToolTip(QStringLiteral("Close without those three; loads and folder choices made here stay"));
     ok->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -4,27 +4,68 @@
 #include "base/ListTable.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
+// The widths in the headings are pixels of the 8-point dialog font at 96 DPI,
+// whose letters (a-z, A-Z) average 6 pixels across.
+constexpr int kDesignLetterWidth = 6;
+const QString kLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
 // Selected rows keep their verdict colour on a pale highlight, so a selection
-// never hides what the scan found.
+// never hides what the scan found; the row with the focus is framed across all
+// its cells, so it still shows when every row is selected.
 class RowColourDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RowColourDelegate(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!m_view->hasFocus() || m_view->currentIndex().row() != index.row())
+            return;
+        const QHeaderView *header = m_view->horizontalHeader();
+        int first = -1, last = -1;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            if (first < 0)
+                first = logical;
+            last = logical;
+        }
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+        const QRect r = option.rect.adjusted(0, 0, -1, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == first)
+            painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (index.column() == last)
+            painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The row frame replaces the one-cell focus rectangle.
+        option->state &= ~QStyle::State_HasFocus;
         const QVariant colour = index.data(Qt::ForegroundRole);
         if (colour.canConvert<QColor>()) {
             option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
             option->palette.setColor(QPalette::Highlight, QColor(204, 224, 255));
         }
     }
+
+private:
+    QTableView *m_view;
 };
 } // namespace
 
@@ -40,9 +81,10 @@ int ListTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_table.columnCount();
 }
 
-QColor ListTableModel::rowColour(const QString &colourCell)
+QColor ListTableModel::rowColour(const QString &colourCell) { return colourOf(ColourCell::parse(colourCell).value()); }
+
+QColor ListTableModel::colourOf(quint32 value)
 {
-    const quint32 value = ColourCell::parse(colourCell).value();
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
@@ -59,8 +101,12 @@ QVariant ListTableModel::data(const QModelIndex &index, int role) const
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_table.columnCount())
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_table.columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
         return m_table.columns()[size_t(section)].caption;
+    if (role == Qt::ToolTipRole && section < m_headerTips.size())
+        return m_headerTips[section];
     return QVariant();
 }
 
@@ -94,13 +140,75 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     for (int c = 0; c < table.columnCount(); ++c)
-        setColumnWidth(c, table.columns()[size_t(c)].width);
+        setColumnWidth(c, scaledWidth(table.columns()[size_t(c)].width, fontMetrics()));
     // The colour column is never seen.
     setColumnHidden(0, true);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CSortListCtrl::sortByHeader);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelectionToTable(); });
+    // The focus frame spans the whole row, beyond the cells Qt repaints for a new current cell.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(),
+            qOverload<>(&QWidget::update));
     pullSelectionFromTable();
+}
+
+int CSortListCtrl::scaledWidth(int designWidth, const QFontMetrics &metrics)
+{
+    return int(qint64(designWidth) * metrics.horizontalAdvance(kLetters) / (kLetters.size() * kDesignLetterWidth));
+}
+
+bool CSortListCtrl::cellTextFits(const QModelIndex &index) const
+{
+    // The style keeps this much space on each side of a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin <= columnWidth(index.column());
+}
+
+void CSortListCtrl::fitColumnTo(int column, const QString &sample)
+{
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    setColumnWidth(column, std::max(columnWidth(column), fontMetrics().horizontalAdvance(sample) + 2 * margin));
+}
+
+QString CSortListCtrl::toolTipAt(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QString();
+    QStringList lines;
+    if (!cellTextFits(index))
+        lines << index.data().toString();
+    if (m_rowToolTip) {
+        const QString why = m_rowToolTip(index.row());
+        if (!why.isEmpty())
+            lines << why;
+    }
+    return lines.join(u'\n');
+}
+
+bool CSortListCtrl::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = toolTipAt(index);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    return true;
+}
+
+void CSortListCtrl::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CSortListCtrl::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CSortListCtrl::tableChanged(int changes)
@@ -140,7 +248,24 @@ void CSortListCtrl::pushSelectionToTable()
         for (const QModelIndex &index : rows)
             m_table.select(index.row());
     }
+    // A click that deselects the current row keeps the focus there.
+    if (!currentIndex().isValid())
+        keepCurrentInSelection();
     m_syncing = false;
+}
+
+void CSortListCtrl::keepCurrentInSelection()
+{
+    const int first = m_table.firstSelectedRow();
+    const QModelIndex current = currentIndex();
+    if (first < 0 || (current.isValid() && m_table.isSelected(current.row())))
+        return;
+    // The focus follows a selection made elsewhere (a command, Ctrl+A before
+    // any click) to a column the user can see.
+    int column = 0;
+    while (column < m_model->columnCount() - 1 && isColumnHidden(column))
+        ++column;
+    selectionModel()->setCurrentIndex(m_model->index(first, column), QItemSelectionModel::NoUpdate);
 }
 
 void CSortListCtrl::pullSelectionFromTable()
@@ -151,5 +276,6 @@ void CSortListCtrl::pullSelectionFromTable()
     for (int row : m_table.selectedRows())
         selection.select(m_model->index(row, 0), m_model->index(row, lastColumn));
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    keepCurrentInSelection();
     m_syncing = false;
 }

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <functional>
+
 
 // Qt model over a core ListTable: cell texts, and the text colour from the
 // hidden colour column (ColourCell).
@@ -26,9 +28,14 @@ public:
 
     // A colour cell's 0x00BBGGRR value as a colour.
     static QColor rowColour(const QString &colourCell);
+    static QColor colourOf(quint32 value);
+
+    // What each column shows, as the header's tooltips (by column number).
+    void setHeaderToolTips(const QStringList &tips) { m_headerTips = tips; }
 
 private:
     ListTable &m_table;
+    QStringList m_headerTips;
 };
 
 // The list of every window: columns from the table's heading, column 0 hidden,
@@ -50,8 +57,27 @@ public:
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_ascending; }
 
+    // The headings' widths were chosen for the 8-point dialog font at 96 DPI;
+    // a font whose letters are wider on average gets columns wider alike.
+    static int scaledWidth(int designWidth, const QFontMetrics &metrics);
+    // Widens a column (never narrows it) so that sample shows whole.
+    void fitColumnTo(int column, const QString &sample);
+    // Whether a cell's text shows whole at the column's present width.
+    bool cellTextFits(const QModelIndex &index) const;
+
+    // A row's explanation (its colour's meaning), shown as every cell's tooltip.
+    void setRowToolTip(std::function<QString(int row)> rowToolTip) { m_rowToolTip = std::move(rowToolTip); }
+    // The tooltip of a cell: its whole text when the column cuts it, and the row's explanation.
+    QString toolTipAt(const QModelIndex &index) const;
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
     void tableChanged(int changes);
+    void keepCurrentInSelection();
     void pushSelectionToTable();
     void pullSelectionFromTable();
 
@@ -60,5 +86,6 @@ private:
     int m_sortColumn = -1;
     bool m_ascending = true;
     bool m_syncing = false;
+    std::function<QString(int row)> m_rowToolTip;
     ListTable::Subscription m_subscription;
 };

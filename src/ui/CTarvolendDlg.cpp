@@ -1,7 +1,9 @@
 #include "ui/CTarvolendDlg.h"
 
+#include "base/ColourCell.h"
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
+#include "ui/CColourLegendDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CommandActions.h"
 #include "ui/LayoutRecords.h"
@@ -17,18 +19,16 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <map>
 
 namespace {
-// The pane boundary of the design layout; the stored splitter position moves
-// it by its distance from here.
-constexpr int kDesignSplitPosition = 480;
-
 QCheckBox *checkBox(const QString &caption, QWidget *parent)
 {
     auto *box = new QCheckBox(caption, parent);
@@ -79,6 +79,7 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     setAcceptDrops(true);
 
     buildControls();
+    explainControls();
     m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
     m_actions->addScope(CommandScope::Window, nullptr);
     m_actions->addScope(CommandScope::ZipList, m_zipList);
@@ -134,6 +135,8 @@ void CTarvolendDlg::buildControls()
     // The bar stops 25 pixels short of the file list's right edge.
     m_fileList->setMinimumWidth(25);
     m_splitter->setStretchFactor(1, 1);
+    // The file list's dates show whole, which the design's 70 pixels do not hold in most fonts.
+    m_fileList->fitColumnTo(FileColumn::date, QStringLiteral("0000/00/00 00:00:00"));
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(200,220,220); "
                                              "border: 1px outset rgb(200,200,200); }"));
 
@@ -147,6 +150,10 @@ void CTarvolendDlg::buildControls()
         bottom->addWidget(box);
     m_datViewButton = button(QStringLiteral("DAT view"), this);
     bottom->addWidget(m_datViewButton);
+    m_legendButton = button(QStringLiteral("?"), this);
+    m_legendButton->setObjectName(QStringLiteral("legendButton"));
+    m_legendButton->setFixedWidth(m_legendButton->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
+    bottom->addWidget(m_legendButton);
     m_fileCountLabel = new QLabel(this);
     m_fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
     bottom->addWidget(m_fileCountLabel, 1);
@@ -158,7 +165,76 @@ void CTarvolendDlg::buildControls()
     layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     resize(1210, 760);
-    m_splitter->setSizes({kDesignSplitPosition, 1210 - kDesignSplitPosition});
+    // The design's boundary is where the ZIP list's columns end; they grow with the font, and the
+    // boundary keeps room for them and a scroll bar.
+    int split = 2 * m_zipList->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_zipList);
+    for (int c = 0; c < m_session.zipList.columnCount(); ++c)
+        split += m_zipList->columnWidth(c);
+    m_splitter->setSizes({split, 1210 - split});
+}
+
+void CTarvolendDlg::explainControls()
+{
+    m_browse->setToolTip(QStringLiteral("Choose the folder of ZIPs to audit and list its ZIPs"));
+    m_autoScan->setToolTip(QStringLiteral("Scan every ZIP against the catalogue as soon as a folder is chosen"));
+    m_recursive->setToolTip(QStringLiteral("List the ZIPs of the folder's sub-folders too"));
+    m_folderLabel->setToolTip(QStringLiteral("The folder being audited"));
+    m_settings->setToolTip(QStringLiteral("Load or make a DAT catalogue, set the folders, edit the ignore list "
+                                          "and write the have/miss report"));
+    m_hideMatching->setToolTip(QStringLiteral("Hide the files whose CRC-32 matches the catalogue"));
+    m_hideMissing->setToolTip(QStringLiteral("Hide the rows of catalogue files the ZIP lacks"));
+    m_hideUnknown->setToolTip(QStringLiteral("Hide the files nothing in the catalogue matches"));
+    m_hideFolders->setToolTip(QStringLiteral("Hide the ZIP's folder entries"));
+    m_datViewButton->setToolTip(QStringLiteral("Show the catalogue's games in place of the ZIPs, or the ZIPs again"));
+    m_legendButton->setToolTip(QStringLiteral("What the colours and columns mean (F1)"));
+    m_fileCountLabel->setToolTip(QStringLiteral("How many entries the ZIP shown holds"));
+    m_useIgnoreList->setToolTip(QStringLiteral("Leave the files of the ignore list (adverts, descriptors) out of the "
+                                               "scoring of ZIPs read from now on"));
+
+    m_zipList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The ZIP's file name, within the ZIP folder"),
+        QStringLiteral("After a scan: the name of the catalogue game the ZIP matches, \"perfect!\" when it "
+                       "already has that name, \"no good matches\" when no game shares enough of its files"),
+        QStringLiteral("How well the ZIP's files agree with its game: 100 is every file and nothing else; below 100 "
+                       "files are missing, above 100 the ZIP holds extra files"),
+        QStringLiteral("Matched: files of the ZIP found in the game by size and CRC-32"),
+        QStringLiteral("Missing: files of the game the ZIP lacks"),
+        QStringLiteral("Extra: files of the ZIP the game does not list"),
+    });
+    m_fileList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The file's name in the ZIP, without its extension and without a folder all files share"),
+        QStringLiteral("The file's extension"),
+        QStringLiteral("The file's size in bytes"),
+        QStringLiteral("The file's date and time as the ZIP stores it (local time)"),
+        QStringLiteral("The CRC-32 of the file's content, in hexadecimal"),
+    });
+    m_gameList->listModel()->setHeaderToolTips({
+        QString(),
+        QStringLiteral("The catalogue game's ZIP name"),
+        QStringLiteral("How many files the catalogue lists for the game"),
+    });
+
+    // Hovering a row says what its colour means.
+    const auto meaning = [](const ListTable &table, ColourLegend::List list) {
+        return [&table, list](int row) {
+            return ColourLegend::meaningOf(list, ColourCell::parse(table.cell(row, 0)).value());
+        };
+    };
+    m_zipList->setRowToolTip(meaning(m_session.zipList, ColourLegend::List::Zip));
+    m_fileList->setRowToolTip(meaning(m_session.fileList, ColourLegend::List::File));
+    m_gameList->setRowToolTip(meaning(m_session.gameList, ColourLegend::List::Game));
+}
+
+void CTarvolendDlg::showLegend()
+{
+    // One legend window, beside the lists rather than over them until closed.
+    if (!m_legend)
+        m_legend = new CColourLegendDlg(this);
+    m_legend->show();
+    m_legend->raise();
+    m_legend->activateWindow();
 }
 
 void CTarvolendDlg::connectControls()
@@ -169,6 +245,9 @@ void CTarvolendDlg::connectControls()
     bind(m_browse, CommandId::BrowseZipFolder);
     bind(m_settings, CommandId::OpenSettingsAndTools);
     bind(m_datViewButton, CommandId::ToggleDatView);
+    connect(m_legendButton, &QPushButton::clicked, this, &CTarvolendDlg::showLegend);
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &CTarvolendDlg::showLegend);
     connect(m_actions, &CommandActions::ran, this, &CTarvolendDlg::commandRan);
 
     CollectionScan &scan = m_session.scan;
@@ -207,7 +286,8 @@ void CTarvolendDlg::connectControls()
     follow(m_session.zipList);
     follow(m_session.gameList);
     m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
-        m_fileCountLabel->setText(m_session.scan.fileCountLabel);
+        // The count is the ZIP's; the DAT view shows a game's files, not a ZIP's.
+        m_fileCountLabel->setText(m_session.datView ? QString() : m_session.scan.fileCountLabel);
         m_actions->updateActions();
     }));
 }
@@ -224,7 +304,14 @@ void CTarvolendDlg::commandRan(CommandId id)
         if (scan.autoScan)
             m_zipList->setFocus();
         break;
+    case CommandId::ScanSelected:
+        // Every scanned row stays selected; the one with the focus is brought into view.
+        m_zipList->scrollTo(m_zipList->currentIndex());
+        break;
     case CommandId::ToggleDatView:
+        // Either way the file list was emptied: no ZIP is shown, so there is nothing to count.
+        m_fileCountLabel->clear();
+        [[fallthrough]];
     case CommandId::OpenSettingsAndTools: {
         const bool datView = m_session.datView;
         m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);
@@ -305,18 +392,40 @@ void CTarvolendDlg::closeEvent(QCloseEvent *event)
 void CTarvolendDlg::restoreLayout()
 {
     LayoutRecords::restoreWindow(this);
-    const int splitX = LayoutRecords::restoreSplitter();
-    if (splitX > 0) {
-        const int total = m_splitter->sizes().value(0) + m_splitter->sizes().value(1);
-        const int left = std::clamp(splitX, 50, std::max(50, total - 25));
-        m_splitter->setSizes({left, total - left});
-    }
+    // The panes have no widths before the window is first laid out; the bar is placed when it shows.
+    m_storedSplitX = LayoutRecords::restoreSplitter();
     LayoutRecords::restoreColumns(m_zipList, m_fileList, m_gameList);
+}
+
+void CTarvolendDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_splitterPlaced)
+        return;
+    m_splitterPlaced = true;
+    if (m_storedSplitX < 0)
+        return;
+    // The bar goes back to where it was in the window, within its range: from
+    // the left edge of the ZIP list to 25 pixels short of the file list's right edge.
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int paneLeft = m_splitter->mapTo(this, QPoint(0, 0)).x();
+    const int left = std::clamp(m_storedSplitX - paneLeft, m_leftPane->minimumSizeHint().width(),
+                                std::max(m_leftPane->minimumSizeHint().width(), total - 25));
+    m_splitter->setSizes({left, total - left});
+}
+
+QRect CTarvolendDlg::splitterBar() const
+{
+    const QSplitterHandle *bar = m_splitter->handle(1);
+    return QRect(bar->mapTo(this, QPoint(0, 0)), bar->size());
 }
 
 void CTarvolendDlg::saveLayout() const
 {
     LayoutRecords::saveWindow(this);
-    LayoutRecords::saveSplitter(m_splitter->sizes().value(0));
+    // A window that never showed has laid nothing out: its bar stays where it was stored.
+    if (m_splitterPlaced)
+        LayoutRecords::saveSplitter(splitterBar());
     LayoutRecords::saveColumns(m_zipList, m_fileList, m_gameList);
 }

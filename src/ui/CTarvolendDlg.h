@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class CColourLegendDlg;
 class CommandActions;
 class CurationSession;
 class CSortListCtrl;
@@ -42,7 +43,11 @@ public:
     QMenu *buildZipListMenu();
     QMenu *buildFileListMenu();
 
+    // The splitter bar's rectangle in the window's client coordinates.
+    QRect splitterBar() const;
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -50,7 +55,10 @@ protected:
 
 private:
     void buildControls();
+    // Tooltips on every control and column header; rows explain their colour.
+    void explainControls();
     void connectControls();
+    void showLegend();
     void commandRan(CommandId id);
     void restoreLayout();
     void saveLayout() const;
@@ -72,11 +80,16 @@ private:
     QCheckBox *m_hideFolders = nullptr;
     QCheckBox *m_useIgnoreList = nullptr;
     QPushButton *m_datViewButton = nullptr;
+    QPushButton *m_legendButton = nullptr;
+    CColourLegendDlg *m_legend = nullptr;
     QSplitter *m_splitter = nullptr;
     QStackedWidget *m_leftPane = nullptr;
     CSortListCtrl *m_zipList = nullptr;
     CSortListCtrl *m_fileList = nullptr;
     CSortListCtrl *m_gameList = nullptr;
+    // The bar's stored left edge (-1: none), applied once the window first shows.
+    int m_storedSplitX = -1;
+    bool m_splitterPlaced = false;
 
     // Selections and contents decide what is greyed; the file count follows the file list.
     std::vector<std::unique_ptr<ListTable::Subscription>> m_subscriptions;

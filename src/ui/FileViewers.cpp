@@ -45,7 +45,8 @@ bool ShowFileContent(const QString &path, const QString &title, Prompter &prompt
         wantStrings = viewer.stringsRequested();
     }
     if (wantStrings) {
-        CPopupViewerTxtDlg viewer(FileDump::printableStrings(bytes), path, parent);
+        // Titled with the entry, like the dump it came from, not the workspace file it was read from.
+        CPopupViewerTxtDlg viewer(FileDump::printableStrings(bytes), title, parent);
         viewer.exec();
     }
     return true;

@@ -94,15 +94,15 @@ void LayoutRecords::saveWindow(const QWidget *window)
 int LayoutRecords::restoreSplitter()
 {
     Placement p;
-    if (!decodePlacement(loadLayoutRecord(kSplit, QStringLiteral("SPLIT")), p))
-        return 0;
+    if (!decodePlacement(loadLayoutRecord(kSplit, QStringLiteral("SPLIT")), p) || p.normal.left() < 0)
+        return -1;
     return p.normal.left();
 }
 
-void LayoutRecords::saveSplitter(int leftWidth)
+void LayoutRecords::saveSplitter(const QRect &barInWindow)
 {
     Placement p;
-    p.normal = QRect(leftWidth, 0, 2, 1);
+    p.normal = barInWindow;
     saveLayoutRecord(kSplit, QStringLiteral("SPLIT"), encodePlacement(p));
 }
 

@@ -31,9 +31,10 @@ QByteArray encodeColumnWidths(const QList<int> &widths);
 
 void restoreWindow(QWidget *window);
 void saveWindow(const QWidget *window);
-// The stored splitter position (the left pane's width), 0 when none.
+// The splitter bar's placement is its rectangle in the window's client
+// coordinates; restoring gives the bar's stored left edge, -1 when none.
 int restoreSplitter();
-void saveSplitter(int leftWidth);
+void saveSplitter(const QRect &barInWindow);
 void restoreColumns(CSortListCtrl *zipList, CSortListCtrl *fileList, CSortListCtrl *gameList);
 void saveColumns(const CSortListCtrl *zipList, const CSortListCtrl *fileList, const CSortListCtrl *gameList);
 

@@ -3,7 +3,9 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -131,6 +133,53 @@ TEST(IgnoreList, FileRoundTripInTheEightBitCodePage)
     ASSERT_EQ(list.rebuildIgnoreText(), 0);
     ASSERT_TRUE(list.writeIgnoreFile(prompter));
     EXPECT_EQ(testutil::readFile(path), QByteArray("min_filesize = 0\r\ncaf\xe9,txt,*\r\n"));
+}
+
+// The warning spells the file TLIgnore.ini; a file made after it is found,
+// read and written back in place rather than beside it.
+TEST(IgnoreList, FileSpelledAsTheMessageSaysIsFoundAndRewrittenInPlace)
+{
+    for (const QString &spelling : {QStringLiteral("TLIgnore.ini"), QStringLiteral("tlignore.INI")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        QTemporaryDir dir;
+        testutil::writeFile(dir.filePath(spelling), QByteArray("min_filesize = 7\r\nbbs,ad,*\r\n"));
+        ScriptedPrompter prompter;
+        IgnoreList list(dir.filePath(QStringLiteral("TLignore.ini")));
+        ASSERT_TRUE(list.loadIgnoreList(prompter));
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_EQ(list.minFileSize, 7);
+        EXPECT_TRUE(list.isIgnored(QStringLiteral("BBS"), QStringLiteral("AD"), 1, 100));
+        EXPECT_EQ(list.path(), dir.filePath(spelling));
+        list.addIgnoreRow(QStringLiteral("advert"), QStringLiteral("txt"), QStringLiteral("*"), prompter);
+        ASSERT_EQ(list.rebuildIgnoreText(), 0);
+        ASSERT_TRUE(list.writeIgnoreFile(prompter));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{spelling});
+        EXPECT_EQ(testutil::readFile(dir.filePath(spelling)),
+                  QByteArray("min_filesize = 7\r\nbbs,ad,*\r\nadvert,txt,*\r\n"));
+    }
+}
+
+// The list a build puts beside the program: it loads without a warning, keeps
+// its comments through a rewrite and ignores the usual bulletin-board files.
+TEST(IgnoreList, ShippedDefaultListLoadsAndSurvivesARewrite)
+{
+    const QString shipped =
+        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../share/TLignore.ini"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TLignore.ini"));
+    ASSERT_TRUE(QFile::copy(shipped, path));
+    ScriptedPrompter prompter;
+    IgnoreList list(path);
+    ASSERT_TRUE(list.loadIgnoreList(prompter));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(list.minFileSize, -1);
+    EXPECT_TRUE(list.isIgnored(QStringLiteral("FILE_ID"), QStringLiteral("DIZ"), 1, 300));
+    EXPECT_TRUE(list.isIgnored(QStringLiteral("GROUP"), QStringLiteral("NFO"), 2, 3000));
+    EXPECT_FALSE(list.isIgnored(QStringLiteral("GAME"), QStringLiteral("EXE"), 3, 0));
+    const QByteArray before = testutil::readFile(path);
+    ASSERT_EQ(list.rebuildIgnoreText(), 0);
+    ASSERT_TRUE(list.writeIgnoreFile(prompter));
+    EXPECT_EQ(testutil::readFile(path), before);
 }
 
 TEST(IgnoreList, MissingOrUnwritableFileIsReported)

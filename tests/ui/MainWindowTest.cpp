@@ -5,6 +5,11 @@
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
+#include "archive/ZipListing.h"
+#include "audit/EntryMatcher.h"
+#include "audit/FileVerdicts.h"
+#include "catalogue/CatalogueTypes.h"
+#include "ui/CColourLegendDlg.h"
 #include "ui/CSettingsandTools.h"
 #include "ui/CommandActions.h"
 #include "ui/CSortListCtrl.h"
@@ -12,14 +17,19 @@
 #include "ui/LayoutRecords.h"
 #include "ui/UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -349,6 +359,238 @@ TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
     }
     EXPECT_EQ(session().settings.autoRenameMinScore, 100);
     EXPECT_EQ(session().settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
+}
+
+// Each start restores what the last one left: the window's size, the bar
+// between the panes (at the same place, so the panes keep their widths) and
+// the column widths.
+TEST_F(MainWindow, RestartsBringBackThePanesAsTheyWereLeft)
+{
+    m_window->resize(1000, 600);
+    QSplitter *splitter = m_window->findChild<QSplitter *>();
+    ASSERT_NE(splitter, nullptr);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({330, total - 330});
+    m_window->zipListCtrl()->setColumnWidth(ZipColumn::filename, 222);
+    const QRect bar = m_window->splitterBar();
+    const QList<int> panes = splitter->sizes();
+    ASSERT_EQ(panes.value(0), 330);
+
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        m_window.reset(); // the layout is stored as the window goes
+        m_window = std::make_unique<CTarvolendDlg>(session(), m_prompter);
+        m_window->show();
+        splitter = m_window->findChild<QSplitter *>();
+        EXPECT_EQ(m_window->size(), QSize(1000, 600));
+        EXPECT_EQ(m_window->splitterBar(), bar);
+        EXPECT_EQ(splitter->sizes(), panes);
+        EXPECT_EQ(m_window->zipListCtrl()->columnWidth(ZipColumn::filename), 222);
+    }
+}
+
+TEST_F(MainWindow, EveryControlAndColumnHeaderSaysWhatItDoes)
+{
+    const auto untold = [](const QWidget *window) {
+        QStringList names;
+        const QList<QWidget *> controls = window->findChildren<QWidget *>();
+        for (const QWidget *w : controls) {
+            const bool control = qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w);
+            // A list's corner button is part of the list.
+            const bool partOfList = qobject_cast<const QAbstractItemView *>(w->parentWidget());
+            if (control && !partOfList && w->toolTip().isEmpty())
+                names << (w->objectName().isEmpty() ? w->property("text").toString() : w->objectName());
+        }
+        return names;
+    };
+    EXPECT_EQ(untold(m_window.get()), QStringList());
+    EXPECT_FALSE(m_window->findChild<QLabel *>(QStringLiteral("fileCountLabel"))->toolTip().isEmpty());
+    {
+        CSettingsandTools tools(session(), m_prompter);
+        EXPECT_EQ(untold(&tools), QStringList());
+    }
+    for (CSortListCtrl *list : {m_window->zipListCtrl(), m_window->fileListCtrl(), m_window->gameListCtrl()}) {
+        const QAbstractItemModel *model = list->model();
+        for (int c = 1; c < model->columnCount(); ++c) {
+            SCOPED_TRACE(model->headerData(c, Qt::Horizontal).toString().toStdString());
+            EXPECT_FALSE(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+        }
+    }
+}
+
+// Every colour the audit can give a ZIP row or a file row has a line in the
+// legend, drawn in that colour, and a row's tooltip gives the same meaning.
+TEST_F(MainWindow, F1OpensALegendOfEveryColourTheListsUse)
+{
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window->zipListCtrl(), Qt::Key_F1);
+    auto *legend = m_window->findChild<CColourLegendDlg *>();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+
+    using ColourLegend::List;
+    const auto drawn = [legend](List list) {
+        std::set<quint32> values;
+        const QList<QLabel *> samples = legend->samples(list);
+        const std::vector<ColourLegend::Entry> &entries = ColourLegend::entries(list);
+        EXPECT_EQ(size_t(samples.size()), entries.size());
+        for (qsizetype i = 0; i < samples.size() && size_t(i) < entries.size(); ++i) {
+            EXPECT_EQ(samples[i]->palette().color(QPalette::WindowText), ListTableModel::colourOf(entries[i].value));
+            values.insert(entries[i].value);
+        }
+        return values;
+    };
+    const std::set<quint32> zipColours = drawn(List::Zip);
+    const std::set<quint32> fileColours = drawn(List::File);
+    const std::set<quint32> gameColours = drawn(List::Game);
+
+    // Every class a scored row can take, with and without the marker tint.
+    for (const quint32 status : {0u, kMarkerStatusBit}) {
+        for (const auto &[score, missing, extra, name] : std::vector<std::tuple<int, int, int, const char *>>{
+                 {100, 0, 0, "Game.zip"}, {100, 0, 0, "other.zip"}, {60, 2, 0, "Game.zip"},
+                 {90, 1, 1, "Game.zip"}, {102, 0, 2, "Game.zip"}, {5, 0, 3, "Game.zip"}, {40, 0, 0, "Game.zip"}}) {
+            ScoreCounts counts;
+            counts.matchCount = 5;
+            counts.missingCount = missing;
+            counts.extraCount = extra;
+            const RowClass row = classifyRow(QString::fromUtf8(name), score, counts, 1, QStringLiteral("Game.zip"),
+                                             status);
+            const quint32 value = row.colourCell.value();
+            SCOPED_TRACE(row.colourCell.format().toStdString());
+            EXPECT_FALSE(ColourLegend::meaningOf(List::Zip, value).isEmpty());
+            if (!status) {
+                EXPECT_TRUE(zipColours.count(value));
+            }
+        }
+    }
+    // Every verdict word a file row can carry.
+    for (quint32 low = 0; low < 16; ++low) {
+        for (const quint32 extra : {0u, FileVerdict::caseOnlyName, FileVerdict::missingFile, FileVerdict::inOtherGame,
+                                    FileVerdict::missingFile | FileVerdict::inOtherGame,
+                                    FileVerdict::extraFile | kIgnoredFlag}) {
+            const quint32 value = fileColour(low | extra).value;
+            EXPECT_TRUE(fileColours.count(value)) << std::hex << (low | extra);
+        }
+    }
+    EXPECT_TRUE(fileColours.count(CellColours::folderWarning.value));
+    EXPECT_TRUE(gameColours.count(CellColours::markedGame.value));
+
+    // Hovering a scanned row tells its class.
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->selectAll();
+    m_window->run(CommandId::ScanSelected);
+    const int alpha = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
+    EXPECT_TRUE(list->toolTipAt(list->model()->index(alpha, ZipColumn::score))
+                    .contains(ColourLegend::meaningOf(List::Zip, CellColours::perfect.value)));
+}
+
+TEST(ColourLegend, ATintedRowReadsAsItsClassTinted)
+{
+    using ColourLegend::List;
+    const quint32 tint = CellColours::markerTint;
+    const QString red = ColourLegend::meaningOf(List::Zip, CellColours::missingFiles.value);
+    EXPECT_TRUE(ColourLegend::meaningOf(List::Zip, CellColours::missingFiles.value | tint).startsWith(red));
+    EXPECT_TRUE(ColourLegend::meaningOf(List::Zip, CellColours::missingFiles.value | tint).contains(u"Tinted"));
+    // Purple already has the blue the tint adds.
+    EXPECT_EQ(ColourLegend::meaningOf(List::Zip, CellColours::extraFiles.value | tint),
+              ColourLegend::meaningOf(List::Zip, CellColours::extraFiles.value));
+    // The file list's colours are never tinted, and the lists do not share meanings.
+    EXPECT_TRUE(ColourLegend::meaningOf(List::File, CellColours::missingFile.value | tint).isEmpty());
+    EXPECT_NE(ColourLegend::meaningOf(List::File, CellColours::ochre.value),
+              ColourLegend::meaningOf(List::Zip, CellColours::renameNeeded.value));
+}
+
+// The heading's widths grow with the font; a whole date shows; a cell the
+// column cuts shows whole as its tooltip, the folder warning included.
+TEST_F(MainWindow, TextShowsWholeOrAsATooltip)
+{
+    ListTable table(QStringLiteral("Color,0; name,150; size,40"));
+    QWidget small, large;
+    QFont font = small.font();
+    font.setPixelSize(12);
+    small.setFont(font);
+    font.setPixelSize(24);
+    large.setFont(font);
+    CSortListCtrl smallList(table, &small), largeList(table, &large);
+    EXPECT_EQ(smallList.columnWidth(1), CSortListCtrl::scaledWidth(150, smallList.fontMetrics()));
+    EXPECT_NEAR(largeList.columnWidth(1), 2 * smallList.columnWidth(1), 4);
+    EXPECT_NEAR(largeList.columnWidth(2) * 150, largeList.columnWidth(1) * 40, 150);
+    EXPECT_EQ(smallList.columnWidth(0), 0);
+
+    ZipBuilder()
+        .add(QStringLiteral("GAME/A.EXE"), "alpha-exe")
+        .add(QStringLiteral("GAME/A.DOC"), "alpha-doc")
+        .write(m_dir.path() + QStringLiteral("/zips/buried.zip"));
+    m_window->run(CommandId::RefreshZipList);
+    m_window->zipListCtrl()->selectRow(rowOf(session().zipList, ZipColumn::filename, QStringLiteral("buried.zip")));
+    m_window->run(CommandId::ShowZipFiles);
+    CSortListCtrl *files = m_window->fileListCtrl();
+    const ListTable &rows = session().fileList;
+    const int exe = rowOf(rows, FileColumn::name, QStringLiteral("A"));
+    ASSERT_GE(exe, 0);
+    EXPECT_TRUE(files->cellTextFits(files->model()->index(exe, FileColumn::date)));
+
+    const QString warning = QStringLiteral("Warning, all files inside folder");
+    const int row = rowOf(rows, FileColumn::name, warning);
+    ASSERT_GE(row, 0);
+    files->setColumnWidth(FileColumn::name, 40);
+    const QString tip = files->toolTipAt(files->model()->index(row, FileColumn::name));
+    EXPECT_TRUE(tip.startsWith(warning + u'\n'));
+    EXPECT_TRUE(tip.contains(ColourLegend::meaningOf(ColourLegend::List::File, CellColours::folderWarning.value)));
+    // A cell that shows whole has only the row's meaning as its tooltip.
+    files->setColumnWidth(FileColumn::name, 1000);
+    EXPECT_FALSE(files->toolTipAt(files->model()->index(row, FileColumn::name)).contains(warning));
+}
+
+TEST_F(MainWindow, TheFileCountGoesWithTheZipShown)
+{
+    auto *count = m_window->findChild<QLabel *>(QStringLiteral("fileCountLabel"));
+    const int alpha = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
+    m_window->zipListCtrl()->selectRow(alpha);
+    m_window->run(CommandId::ScanSelected);
+    m_window->run(CommandId::ShowZipFiles);
+    EXPECT_EQ(count->text(), QStringLiteral("2 files"));
+    // The DAT view shows the matched game's files, then the ZIP view shows none.
+    m_window->run(CommandId::ToggleDatView);
+    EXPECT_EQ(session().fileList.rowCount(), 2);
+    EXPECT_EQ(count->text(), QString());
+    m_window->run(CommandId::ToggleDatView);
+    EXPECT_EQ(count->text(), QString());
+    m_window->run(CommandId::ShowZipFiles);
+    EXPECT_EQ(count->text(), QStringLiteral("2 files"));
+}
+
+// A scan leaves every scanned row selected; the row with the focus is framed
+// and scrolled into view, and a selection a command makes takes the focus along.
+TEST_F(MainWindow, AfterAScanTheFocusedRowIsInView)
+{
+    for (int i = 0; i < 30; ++i)
+        ZipBuilder()
+            .add(QStringLiteral("X.EXE"), QByteArray::number(i))
+            .write(m_dir.path() + QStringLiteral("/zips/z%1.zip").arg(i, 2, 10, QLatin1Char('0')));
+    m_window->run(CommandId::RefreshZipList);
+    m_window->resize(900, 300);
+    CSortListCtrl *list = m_window->zipListCtrl();
+    list->setFocus();
+    list->selectAll();
+    const int last = session().zipList.rowCount() - 1;
+    list->selectionModel()->setCurrentIndex(list->model()->index(last, ZipColumn::filename),
+                                            QItemSelectionModel::NoUpdate);
+    list->scrollToTop();
+    m_window->run(CommandId::ScanSelected);
+    EXPECT_EQ(int(session().zipList.selectedRows().size()), last + 1);
+    EXPECT_EQ(list->currentIndex().row(), last);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+
+    ListTable &zips = session().zipList;
+    {
+        ListTable::Hold hold(zips);
+        zips.deselectAll();
+        zips.select(2);
+    }
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_FALSE(list->isColumnHidden(list->currentIndex().column()));
 }
 
 TEST(LayoutRecords, OverWideColumnsComeBackAtTheirDefaults)

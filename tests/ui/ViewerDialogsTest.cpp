@@ -115,7 +115,7 @@ TEST_F(ViewerDialogs, BinaryFileOpensInHexViewerAndClosesWithoutStrings)
     EXPECT_EQ(lines[1], QStringLiteral("00000010  10 11 12 13 "));
 }
 
-TEST_F(ViewerDialogs, StringsButtonOpensTextViewerTitledWithThePath)
+TEST_F(ViewerDialogs, StringsButtonOpensTextViewerTitledWithTheEntry)
 {
     const QString path = write(QStringLiteral("hello.bin"), QByteArray("HELLO\0HI\0", 9));
     std::vector<Shown> shown;
@@ -127,7 +127,8 @@ TEST_F(ViewerDialogs, StringsButtonOpensTextViewerTitledWithThePath)
     EXPECT_TRUE(script.finished());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].kind, QStringLiteral("text"));
-    EXPECT_EQ(shown[1].title, path);
+    // The entry's name, not the workspace file it was extracted to.
+    EXPECT_EQ(shown[1].title, QStringLiteral("HELLO.BIN"));
     EXPECT_EQ(shown[1].text, QStringLiteral("HELLO\n")); // HI is too short
 }
 
@@ -229,17 +230,38 @@ TEST_F(TextViewerSearch, SearchButtonSearchesAndEmptyFieldDoesNothing)
     EXPECT_EQ(m_viewer.selectedText(), QStringLiteral("again"));
 }
 
+TEST_F(TextViewerSearch, TextShowsInAFixedPitchFont)
+{
+    EXPECT_TRUE(QFontInfo(m_viewer.edit()->font()).fixedPitch());
+}
+
+TEST_F(TextViewerSearch, EachQuickTapOfF3Searches)
+{
+    m_viewer.show();
+    m_viewer.searchField()->setText(QStringLiteral("dos"));
+    // Pressed and released before any poll of the key.
+    QTest::keyClick(m_viewer.searchField(), Qt::Key_F3);
+    EXPECT_EQ(m_viewer.selectionStart(), 4);
+    EXPECT_FALSE(m_viewer.f3Down());
+    QTest::keyClick(m_viewer.edit(), Qt::Key_F3);
+    EXPECT_EQ(m_viewer.selectionStart(), 14);
+}
+
 TEST_F(TextViewerSearch, HeldF3RepeatsTheSearchUntilReleased)
 {
     m_viewer.show(); // the key is watched while the window is open
     m_viewer.searchField()->setText(QStringLiteral("dos"));
     EXPECT_FALSE(m_viewer.pollF3());
 
+    // The press searches; every poll while the key is down searches again.
     QTest::keyPress(m_viewer.searchField(), Qt::Key_F3);
     EXPECT_TRUE(m_viewer.f3Down());
-    EXPECT_TRUE(m_viewer.pollF3());
     EXPECT_EQ(m_viewer.selectionStart(), 4);
     EXPECT_TRUE(m_viewer.pollF3());
+    EXPECT_EQ(m_viewer.selectionStart(), 14);
+    // The window system's repeated presses do not search on their own.
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(m_viewer.edit(), &repeatPress);
     EXPECT_EQ(m_viewer.selectionStart(), 14);
 
     // The window system's repeat releases do not end the hold.
