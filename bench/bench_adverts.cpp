@@ -26,8 +26,8 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 

@@ -11,22 +11,22 @@
 // file. Every measurement runs in its own child process, so its peak RSS is
 // its own.
 
-#include "base/SilentPrompter.h"
-#include "base/LocalZone.h"
-#include "base/Prompter.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
-#include "base/ListTable.h"
-#include "core/AuditCommand.h"
-#include "core/CurationSession.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
+#include "audit/IgnoreList.h"
+#include "base/ListTable.h"
+#include "base/LocalZone.h"
+#include "base/Prompter.h"
 #include "base/RunFlags.h"
 #include "base/Settings.h"
-#include "audit/IgnoreList.h"
+#include "base/SilentPrompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
 #include "common/ZipBuilder.h"
+#include "core/AuditCommand.h"
+#include "core/CurationSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,7 +44,6 @@
 #include <functional>
 
 namespace {
-
 
 QByteArray fileData(int zip, int file, int size)
 {

@@ -14,8 +14,8 @@
 // "--run MODE DAT"), so the peak resident size belongs to that measurement
 // alone and not to the generation or to an earlier run.
 
-#include "base/SilentPrompter.h"
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatReader.h"
@@ -54,7 +54,6 @@ constexpr int kGames = 200000;
 constexpr int kFiles = 1000000;
 constexpr int kRuns = 3;
 
-
 // Writes the DAT as the interactive writer would: UTF-8 with BOM, CR LF line
 // ends, the writer's header, one block per game. Names and sizes look like a
 // DOS collection; about one file in eight repeats content found elsewhere
@@ -67,9 +66,10 @@ bool generateDat(const QString &path)
 
     std::mt19937 random(19940704);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const char *const words[] = {"Space", "Quest", "Dungeon", "Star", "Racer", "Tetra", "Lords", "Night", "Castle",
-                                 "Galaxy", "Pinball", "Chess", "Word", "Master", "Dark", "Hero", "Tank", "Island"};
-    const char *const publishers[] = {"Apogee", "Epic", "Sierra", "id", "Origin", "Microprose", "Softdisk", "Shareware"};
+    const char *const words[] = {"Space",  "Quest",   "Dungeon", "Star", "Racer",  "Tetra", "Lords", "Night", "Castle",
+                                 "Galaxy", "Pinball", "Chess",   "Word", "Master", "Dark",  "Hero",  "Tank",  "Island"};
+    const char *const publishers[] = {"Apogee", "Epic",       "Sierra",   "id",
+                                      "Origin", "Microprose", "Softdisk", "Shareware"};
     const char *const extensions[] = {"EXE", "DAT", "TXT", "COM", "OVL", "CFG", "DOC", "PIC", "SND", "BAT"};
     struct Shared
     {
@@ -77,8 +77,8 @@ bool generateDat(const QString &path)
         unsigned size;
         unsigned crc;
     };
-    const Shared shared[] = {{"README.TXT", 1824, 0x1A2B3C4Du}, {"FILE_ID.DIZ", 412, 0x0BADF00Du},
-                             {"SETUP.EXE", 40960, 0x77E1C0DEu}, {"DOS4GW.EXE", 254476, 0x5F1E2D3Cu},
+    const Shared shared[] = {{"README.TXT", 1824, 0x1A2B3C4Du},   {"FILE_ID.DIZ", 412, 0x0BADF00Du},
+                             {"SETUP.EXE", 40960, 0x77E1C0DEu},   {"DOS4GW.EXE", 254476, 0x5F1E2D3Cu},
                              {"UNIVBE.EXE", 118000, 0x600DCAFEu}, {"CWSDPMI.EXE", 20473, 0x3C4D5E6Fu}};
 
     QByteArray out;
@@ -127,9 +127,8 @@ bool generateDat(const QString &path)
                 size = unsigned(pick(3000000));
                 crc = unsigned(random());
             }
-            std::snprintf(line, sizeof line,
-                          "\tfile ( name %s size %u date %d/%02d/%02d %02d:%02d:%02d crc %08X )\r\n", name, size,
-                          year, 1 + pick(12), 1 + pick(28), pick(24), pick(60), 2 * pick(30), crc);
+            std::snprintf(line, sizeof line, "\tfile ( name %s size %u date %d/%02d/%02d %02d:%02d:%02d crc %08X )\r\n",
+                          name, size, year, 1 + pick(12), 1 + pick(28), pick(24), pick(60), 2 * pick(30), crc);
             out += line;
         }
         out += ")\r\n";
@@ -234,11 +233,10 @@ int runMode(const char *mode, const QString &path)
         if (!prompter.warnings.isEmpty())
             detail = "WARNING: " + prompter.warnings.first().toStdString() + "; ";
         detail += std::to_string(catalogue.gameCount) + " games, " + std::to_string(catalogue.fileCount) + " files, "
-            + std::to_string(catalogue.contentKeyCount()) + " keys, " + std::to_string(catalogue.sharedKeyCount)
-            + " shared";
+                  + std::to_string(catalogue.contentKeyCount()) + " keys, " + std::to_string(catalogue.sharedKeyCount)
+                  + " shared";
     }
-    std::printf("%.6f %.6f %ld %ld %s\n", seconds, after.cpuSeconds, after.peakKib, after.minorFaults,
-                detail.c_str());
+    std::printf("%.6f %.6f %ld %ld %s\n", seconds, after.cpuSeconds, after.peakKib, after.minorFaults, detail.c_str());
     return 0;
 }
 
@@ -279,8 +277,9 @@ bool runChild(const char *self, const char *mode, const QString &path, Result &r
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
     char detail[400] = {};
-    if (std::sscanf(output.c_str(), "%lf %lf %ld %ld %399[^\n]", &result.seconds, &result.cpuSeconds,
-                    &result.peakKib, &result.minorFaults, detail) < 4)
+    if (std::sscanf(output.c_str(), "%lf %lf %ld %ld %399[^\n]", &result.seconds, &result.cpuSeconds, &result.peakKib,
+                    &result.minorFaults, detail)
+        < 4)
         return false;
     result.detail = detail;
     return true;
@@ -294,8 +293,8 @@ bool measure(const char *self, const char *mode, const QString &path, Result &be
             std::fprintf(stderr, "%s run failed\n", mode);
             return false;
         }
-        std::printf("  %-8s run %d: %.3f s (cpu %.3f s), peak %.1f MiB, %ld page faults\n", mode, run + 1,
-                    r.seconds, r.cpuSeconds, r.peakKib / 1024.0, r.minorFaults);
+        std::printf("  %-8s run %d: %.3f s (cpu %.3f s), peak %.1f MiB, %ld page faults\n", mode, run + 1, r.seconds,
+                    r.cpuSeconds, r.peakKib / 1024.0, r.minorFaults);
         if (run == 0 || r.seconds < best.seconds) {
             best.seconds = r.seconds;
             best.minorFaults = r.minorFaults;
@@ -338,8 +337,8 @@ int main(int argc, char **argv)
         return 1;
 
     auto report = [](const char *label, const Result &r) {
-        std::printf("%-29s: %.3f s (cpu %.3f s), peak %.1f MiB, %ld page faults (%s)\n", label, r.seconds,
-                    r.cpuSeconds, r.peakKib / 1024.0, r.minorFaults, r.detail.c_str());
+        std::printf("%-29s: %.3f s (cpu %.3f s), peak %.1f MiB, %ld page faults (%s)\n", label, r.seconds, r.cpuSeconds,
+                    r.peakKib / 1024.0, r.minorFaults, r.detail.c_str());
     };
     std::printf("\n");
     report("bare pass (whole-text decode)", bare);

@@ -6,9 +6,9 @@
 // Without a folder, count (default 10,000) ZIPs of about eight files each are
 // made in a temporary folder first. An existing folder is read as it is.
 
-#include "base/LocalZone.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
+#include "base/LocalZone.h"
 #include "common/ZipBuilder.h"
 
 #include <QDir>
@@ -98,8 +98,8 @@ int main(int argc, char **argv)
 
     QStringList paths;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.ZIP")}, QDir::Files,
-                                             QDir::Name))
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.ZIP")}, QDir::Files, QDir::Name))
         paths << dir.filePath(name);
 
     const auto viaParser = [](ZipListing &l, const QString &p) { return LoadZipListing(l, p, true, true, nullptr); };

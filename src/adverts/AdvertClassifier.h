@@ -5,8 +5,7 @@
 
 class TokenTable;
 
-enum class AdvertVerdict
-{
+enum class AdvertVerdict {
     NotAdvert = 0,
     Advert = 1,
     Unreadable = 3,

@@ -105,10 +105,7 @@ int AdvertDetector::trainSpam()
     return train(m_spamTable, m_paths.spamSamples, m_paths.spamTokenFile, kSpamMinCount);
 }
 
-int AdvertDetector::trainHam()
-{
-    return train(m_hamTable, m_paths.hamSamples, m_paths.hamTokenFile, kHamMinCount);
-}
+int AdvertDetector::trainHam() { return train(m_hamTable, m_paths.hamSamples, m_paths.hamTokenFile, kHamMinCount); }
 
 bool AdvertDetector::browse()
 {
@@ -155,8 +152,8 @@ void AdvertDetector::scanZip(const QString &zipPath, AdvertScanSummary &summary)
             readerTried = true;
         }
         // Names are listed without the common top folder; the archive still has it.
-        const std::optional<QByteArray> bytes =
-            readerOpen ? reader.read(listing.commonFolder + name, kMaxEntrySize) : std::nullopt;
+        const std::optional<QByteArray> bytes = readerOpen ? reader.read(listing.commonFolder + name, kMaxEntrySize)
+                                                           : std::nullopt;
         if (!bytes) {
             m_prompter.warning(QDir::toNativeSeparators(zipPath) + QStringLiteral("\r\nUnable to open file ") + name);
             continue;

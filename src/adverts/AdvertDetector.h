@@ -21,8 +21,7 @@ struct AdvertPaths
 };
 
 // The curator's answer to one file shown for review.
-enum class ReviewAnswer
-{
+enum class ReviewAnswer {
     Closed = 0,  // closed without an answer: nothing is learnt
     Spam = 1,    // "YES, Spam!"
     NotSpam = 2, // "NOT Spam"

@@ -37,10 +37,7 @@ private:
 };
 
 // The shared hash fold over a token's bytes.
-constexpr quint32 TokenHash(QByteArrayView token)
-{
-    return hashFold(token);
-}
+constexpr quint32 TokenHash(QByteArrayView token) { return hashFold(token); }
 
 // Shorter words say nothing about a file.
 constexpr qsizetype kMinTokenLength = 4;

@@ -1,8 +1,8 @@
 #include "app/CTarvolendApp.h"
 
 #include "base/Prompter.h"
-#include "core/AuditCommand.h"
 #include "catalogue/BatchDatBuilder.h"
+#include "core/AuditCommand.h"
 #include "naming/CheckNameCommand.h"
 
 #include <QTextStream>

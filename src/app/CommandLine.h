@@ -11,9 +11,9 @@ struct CommandLine
 {
     enum class Mode { MainWindow, Help, MakeDat, MakeDats, Audit, CheckName };
 
-    QStringList arguments;  // without the program name
-    QString switches;       // the arguments that begin with "-", joined by blanks
-    QString fileArgument;   // first argument that is not a switch
+    QStringList arguments; // without the program name
+    QString switches;      // the arguments that begin with "-", joined by blanks
+    QString fileArgument;  // first argument that is not a switch
 
     Mode mode = Mode::MainWindow;
     bool quietMode = false;

@@ -22,13 +22,9 @@ quint64 toFileTime(const struct statx_timestamp &t)
     return (quint64(t.tv_sec + 11644473600LL)) * 10000000ULL + t.tv_nsec / 100;
 }
 
-
 // The folder as the file system should see it: an empty path left by
 // stripping "/" is the root.
-QString enumerationPath(const QString &folder)
-{
-    return folder.isEmpty() ? QStringLiteral("/") : folder;
-}
+QString enumerationPath(const QString &folder) { return folder.isEmpty() ? QStringLiteral("/") : folder; }
 
 // The folder a path leads to, links followed: one stat, where resolving the
 // canonical path took one per path component.
@@ -48,8 +44,7 @@ bool matchFrom(QStringView name, QStringView mask)
         if (m < mask.size() && mask[m] == u'*') {
             starM = m++;
             starN = n;
-        } else if (m < mask.size()
-                   && (mask[m] == u'?' || name[n].toCaseFolded() == mask[m].toCaseFolded())) {
+        } else if (m < mask.size() && (mask[m] == u'?' || name[n].toCaseFolded() == mask[m].toCaseFolded())) {
             ++n;
             ++m;
         } else if (starM >= 0) {

@@ -20,7 +20,7 @@ public:
         quint32 attributes = 0; // kReadOnly, kHidden, kFolder, kArchive
         quint64 created = 0;    // 100-ns units since 1601-01-01 UTC
         quint64 lastWritten = 0;
-        quint64 size = 0;       // 0 for folders
+        quint64 size = 0; // 0 for folders
     };
 
     static constexpr quint32 kReadOnly = 0x1;

@@ -6,10 +6,7 @@
 
 #include <cstring>
 
-void LibzipArchive::setError(zip_error_t *error)
-{
-    m_error = QString::fromUtf8(zip_error_strerror(error));
-}
+void LibzipArchive::setError(zip_error_t *error) { m_error = QString::fromUtf8(zip_error_strerror(error)); }
 
 bool LibzipArchive::openReadOnly(const QString &path)
 {
@@ -40,10 +37,7 @@ bool LibzipArchive::close()
     return true;
 }
 
-qint64 LibzipArchive::entryCount() const
-{
-    return m_zip ? qint64(zip_get_num_entries(m_zip.get(), 0)) : -1;
-}
+qint64 LibzipArchive::entryCount() const { return m_zip ? qint64(zip_get_num_entries(m_zip.get(), 0)) : -1; }
 
 QString LibzipArchive::entryName(quint64 index) const
 {

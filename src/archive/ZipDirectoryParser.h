@@ -16,11 +16,11 @@ struct CentralRecord
     quint64 compressedSize = 0;
     quint16 method = 0;
     quint32 crc = 0;
-    quint32 dosDateTime = 0;      // date << 16 | time
+    quint32 dosDateTime = 0;       // date << 16 | time
     quint64 localHeaderOffset = 0; // file position: corrected by the start offset
     quint16 versionMadeBy = 0;
     quint16 versionNeeded = 0;
-    quint16 flags = 0;            // general purpose bits
+    quint16 flags = 0; // general purpose bits
     quint16 nameLength = 0;
     quint16 extraLength = 0;
     quint16 commentLength = 0;
@@ -28,7 +28,7 @@ struct CentralRecord
     quint16 internalAttributes = 0;
     quint32 externalAttributes = 0;
     QByteArray rawName;
-    QString name;                 // decoded: UTF-8, CP437 or the Unicode path field
+    QString name; // decoded: UTF-8, CP437 or the Unicode path field
     QByteArray extra;
     QByteArray comment;
     bool hasZip64Extra = false;
@@ -37,7 +37,7 @@ struct CentralRecord
     // From the local header pass.
     quint16 localNameLength = 0;
     quint16 localExtraLength = 0;
-    quint64 dataOffset = 0;       // file position of the entry's (compressed) data
+    quint64 dataOffset = 0; // file position of the entry's (compressed) data
 
     // Flag bit 3 only: the descriptor behind the data, when it could be read.
     bool hasDataDescriptor = false;

@@ -16,12 +16,12 @@ constexpr quint32 kFolderFlag = 0x8000;
 struct ZipListing
 {
     QString path;
-    qint32 fileCount = 0;   // entries stored (folders included, skipped names excluded)
-    quint32 totalSize = 0;  // sum of stored sizes, wraps at 2^32
+    qint32 fileCount = 0;  // entries stored (folders included, skipped names excluded)
+    quint32 totalSize = 0; // sum of stored sizes, wraps at 2^32
     // Keyed by entry name; QString's operator< is the ordinal code-unit order.
     std::map<QString, FileRecord> entries;
     std::map<QString, FileRecord>::iterator cursor = entries.end(); // verdict pass scratch
-    quint32 flags = 0;      // kIgnoredFlag when any entry was ignored
+    quint32 flags = 0;                                              // kIgnoredFlag when any entry was ignored
     qint32 ignoreCount = 0;
 
     // Set by every read: the count the directory declares (skipped entries too),

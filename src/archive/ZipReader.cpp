@@ -25,8 +25,7 @@ struct ReadEntry
 
 qint32 clampCount(quint64 count)
 {
-    return count > quint64(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
-                                                                : qint32(count);
+    return count > quint64(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max() : qint32(count);
 }
 
 void fillListing(ZipListing &listing, const QString &path, qint32 entryCount, std::vector<ReadEntry> &read,
@@ -99,10 +98,7 @@ std::optional<quint32> packDosDateTime(const QDateTime &local)
 }
 
 // Opening a FIFO or device named like a ZIP would block or read for ever.
-bool isRegularFile(const QString &path)
-{
-    return QFileInfo(path).isFile();
-}
+bool isRegularFile(const QString &path) { return QFileInfo(path).isFile(); }
 
 } // namespace
 

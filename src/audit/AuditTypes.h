@@ -12,7 +12,7 @@ constexpr quint32 crcCollision = 0x20;
 constexpr quint32 renameNeeded = 0x200;
 // Replaces the whole status word when set, marker bit included.
 constexpr quint32 perfect = 0x400;
-}
+} // namespace GameStatus
 
 // Verdict bits in FileRecord::flags, beside the reader's 0x40, 0x4000, 0x8000.
 namespace FileVerdict {
@@ -26,7 +26,7 @@ constexpr quint32 caseOnlyName = 0x80;
 constexpr quint32 missingFile = 0x100;
 constexpr quint32 foundByCrc = 0x200;
 constexpr quint32 extraFile = 0x800;
-}
+} // namespace FileVerdict
 
 // Columns of the ZIP list.
 namespace ZipColumn {
@@ -37,7 +37,7 @@ constexpr int score = 3;
 constexpr int matchCount = 4;
 constexpr int missing = 5;
 constexpr int extra = 6;
-}
+} // namespace ZipColumn
 
 // Columns of the file list.
 namespace FileColumn {
@@ -47,14 +47,14 @@ constexpr int type = 2;
 constexpr int size = 3;
 constexpr int date = 4;
 constexpr int crc = 5;
-}
+} // namespace FileColumn
 
 // Columns of the game list (the DAT view).
 namespace GameColumn {
 constexpr int colour = 0;
 constexpr int name = 1;
 constexpr int count = 2;
-}
+} // namespace GameColumn
 
 inline QString zipListHeading()
 {

@@ -1,17 +1,17 @@
 #include "audit/CollectionScan.h"
 
-#include "base/ListTable.h"
-#include "base/Progress.h"
-#include "base/Prompter.h"
-#include "base/ColourCell.h"
-#include "base/RunFlags.h"
-#include "base/Settings.h"
 #include "archive/CSADirRead.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreList.h"
+#include "base/ColourCell.h"
+#include "base/ListTable.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
+#include "base/RunFlags.h"
+#include "base/Settings.h"
 #include "catalogue/Catalogue.h"
 
 #include <QDir>
@@ -22,10 +22,7 @@ using namespace FileVerdict;
 
 namespace {
 
-bool endsWithSeparator(const QString &path)
-{
-    return path.endsWith(u'/') || path.endsWith(QDir::separator());
-}
+bool endsWithSeparator(const QString &path) { return path.endsWith(u'/') || path.endsWith(QDir::separator()); }
 
 } // namespace
 
@@ -33,8 +30,7 @@ CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, Ignore
                                const AppSettings &settings, const RunFlags &flags, Prompter &prompter,
                                ListTable &zipList, ListTable &fileList)
     : m_catalogue(catalogue), m_listing(listing), m_ignore(ignore), m_settings(settings), m_flags(flags),
-      m_prompter(prompter),
-      m_zipList(zipList), m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
+      m_prompter(prompter), m_zipList(zipList), m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
 {
 }
 
@@ -77,8 +73,8 @@ void CollectionScan::listZips()
     // occurs) keeps a sub-folder that repeats the folder's name intact.
     const qsizetype cut = walker.root().size() + 1;
     for (const auto &entry : walker.files()) {
-        m_zipList.appendRow({CellColours::plain.toString(), entry.path.mid(cut), QString(), QString(), QString(), QString(),
-                             QString()});
+        m_zipList.appendRow({CellColours::plain.toString(), entry.path.mid(cut), QString(), QString(), QString(),
+                             QString(), QString()});
         ++zipCount;
     }
 }
@@ -157,9 +153,9 @@ void CollectionScan::showZipFiles(int row)
 
     const QString filename = m_zipList.cell(row, ZipColumn::filename);
     const QString newFilename = m_zipList.cell(row, ZipColumn::newFilename);
-    QString gameName = newFilename == perfectText() ? filename
+    QString gameName = newFilename == perfectText()         ? filename
                        : newFilename == noGoodMatchesText() ? QString()
-                                                             : newFilename;
+                                                            : newFilename;
     gameName = lastPathComponent(gameName);
 
     qint32 gameId = -1;

@@ -63,13 +63,13 @@ public:
     const EntryMatcher &matcher() const { return m_matcher; }
 
     // Options the window's boxes set.
-    bool recursive = false;        // "Recursive"
-    bool autoScan = false;         // "Auto scan zips against .dat file"
-    bool autoAddUnknown = false;   // "Auto-add unknown files to database"
+    bool recursive = false;      // "Recursive"
+    bool autoScan = false;       // "Auto scan zips against .dat file"
+    bool autoAddUnknown = false; // "Auto-add unknown files to database"
     HideBoxes hide;
 
     // Scan state.
-    QString zipFolder;          // ends in a separator
+    QString zipFolder; // ends in a separator
     QString currentZipName;
     qint32 zipCount = 0;
     QString zipFolderLabel;     // "Zip folder:<folder>,<n> files"

@@ -31,7 +31,6 @@ qint32 truncatePercent(float value)
     return qint32(value);
 }
 
-
 } // namespace
 
 EntryMatcher::EntryMatcher(Catalogue &catalogue, ZipListing &listing, const IgnoreList *ignore)
@@ -153,7 +152,7 @@ qint32 EntryMatcher::scoreZip(const QString &path, ScoreCounts &counts)
         }
         if (counts.missingCount > 0) {
             chosen.statusBits |= counts.missingCount == counts.extraCount ? GameStatus::crcCollision
-                                                                           : GameStatus::missingFiles;
+                                                                          : GameStatus::missingFiles;
         }
         if (rowScore > 100)
             chosen.statusBits |= GameStatus::extraFiles;

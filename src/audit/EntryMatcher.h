@@ -14,11 +14,11 @@ struct ZipListing;
 // One catalogue game that shares content with the ZIP being matched.
 struct CandidateStats
 {
-    qint32 contentScore = 0;  // 0..100
+    qint32 contentScore = 0; // 0..100
     qint32 gameFileCount = 0;
     quint64 gameTotalSize = 0;
-    qint32 matchCount = 0;    // ZIP files listing this game, capped at its file count
-    quint64 matchedSize = 0;  // sizes of those files, not capped
+    qint32 matchCount = 0;   // ZIP files listing this game, capped at its file count
+    quint64 matchedSize = 0; // sizes of those files, not capped
 };
 
 // What scoreZip tells its caller besides the row score.

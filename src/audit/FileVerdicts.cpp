@@ -129,7 +129,7 @@ CellColour fileColour(quint32 flags)
     // By CRC 1, size 2, name 4, time 8; the second table when only the case
     // of the name differs.
     static constexpr CellColour plain[16] = {
-        C::plain, C::orange, C::ochre, C::olive, C::ochre, C::pink, C::blue,   C::olive,
+        C::plain, C::orange, C::ochre, C::olive,  C::ochre, C::pink, C::blue, C::olive,
         C::plain, C::pink,   C::blue,  C::orange, C::ochre, C::pink, C::blue, C::exact,
     };
     static constexpr CellColour caseOnly[16] = {

@@ -128,8 +128,8 @@ void IgnoreList::loadFromText(const QString &text, Prompter &prompter)
                 crcText = rest;
             }
         }
-        addIgnoreRow(trimBlanks(fileName).toString(), trimBlanks(extension).toString(),
-                     trimBlanks(crcText).toString(), prompter);
+        addIgnoreRow(trimBlanks(fileName).toString(), trimBlanks(extension).toString(), trimBlanks(crcText).toString(),
+                     prompter);
     }
 }
 

@@ -39,8 +39,7 @@ public:
     void loadFromText(const QString &text, Prompter &prompter);
 
     // Adds one row as the user wrote it. false when the table is full.
-    bool addIgnoreRow(const QString &fileName, const QString &extension, const QString &crcText,
-                      Prompter &prompter);
+    bool addIgnoreRow(const QString &fileName, const QString &extension, const QString &crcText, Prompter &prompter);
     // 0, or -1 when ignoreFileText holds no "min_filesize = " line.
     int rebuildIgnoreText();
     // false after showing the "Failed to write" warning.
@@ -53,7 +52,7 @@ public:
     // Replaces the rows (the Scoring Options dialog's OK).
     void clearRows() { m_rows.clear(); }
 
-    qint32 minFileSize = -1; // -1: size rule off
+    qint32 minFileSize = -1;   // -1: size rule off
     bool ignoreEnabled = true; // the main window's "Use Ignore List" box
     QString ignoreFileText;
     const std::vector<Row> &ignoreRows() const { return m_rows; }

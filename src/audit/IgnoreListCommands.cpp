@@ -1,8 +1,8 @@
 #include "audit/IgnoreListCommands.h"
 
+#include "audit/IgnoreList.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
-#include "audit/IgnoreList.h"
 
 namespace {
 // The file list's columns.

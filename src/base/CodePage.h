@@ -10,4 +10,4 @@ QByteArray toWindows1252(QStringView text);
 QString fromWindows1252(QByteArrayView bytes);
 // One character; '?' when it has no single-byte form.
 char windows1252Byte(char16_t c);
-}
+} // namespace CodePage

@@ -64,10 +64,7 @@ ColourCell ColourCell::parse(const QString &cell)
     return result;
 }
 
-QString ColourCell::format() const
-{
-    return m_gameId ? m_colourText + u'|' + hexText(*m_gameId) : m_colourText;
-}
+QString ColourCell::format() const { return m_gameId ? m_colourText + u'|' + hexText(*m_gameId) : m_colourText; }
 
 ColourCell ColourCell::tinted(quint32 bits) const
 {

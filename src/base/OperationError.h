@@ -10,10 +10,7 @@
 class OperationError : public std::runtime_error
 {
 public:
-    explicit OperationError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit OperationError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
 private:

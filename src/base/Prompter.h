@@ -28,6 +28,10 @@ public:
     virtual void progressOpen(const QString &heading, const QString &detail) = 0;
     virtual void progressShow(const QString &heading, const QString &detail) = 0;
     // Optional bar for work whose size is known; done <= total.
-    virtual void progressCount(qint64 done, qint64 total) { (void)done; (void)total; }
+    virtual void progressCount(qint64 done, qint64 total)
+    {
+        (void)done;
+        (void)total;
+    }
     virtual void progressClose() = 0;
 };

@@ -4,10 +4,7 @@
 
 namespace {
 // The C locale's isspace.
-inline bool isScanfSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+inline bool isScanfSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 inline int hexDigit(char16_t c)
 {

@@ -1,8 +1,8 @@
 #include "base/Settings.h"
 
 #include "base/CRegistry.h"
-#include "base/Workspace.h"
 #include "base/ScanfNumber.h"
+#include "base/Workspace.h"
 
 #include <QDir>
 #include <QSettings>

@@ -9,7 +9,7 @@ struct AppSettings
     QString zipFolders;
     QString datFolders;
     QString collectionPath;
-    QString workingFolder;   // during the run: the base + "/Tarvolend" (the workspace)
+    QString workingFolder; // during the run: the base + "/Tarvolend" (the workspace)
     QString defaultMovePath;
     QString DOSBoxPath;
     bool autoLoadDAT = false;

@@ -1,11 +1,11 @@
 #include "catalogue/BatchDatBuilder.h"
 
+#include "archive/CSADirRead.h"
+#include "archive/ZipListing.h"
 #include "base/CodePage.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "base/Settings.h"
-#include "archive/CSADirRead.h"
-#include "archive/ZipListing.h"
 #include "catalogue/DatWriter.h"
 
 #include <QDir>
@@ -352,8 +352,7 @@ int BatchDatBuilder::runMakeDat(const QString &configPath)
             continue;
         }
         if (const QString problem = folderProblem(job.folder); !problem.isEmpty()) {
-            m_prompter.warning(u"Source folder cannot be read: "_s + job.folder + u" ("_s + problem + u')'
-                               + leftAlone);
+            m_prompter.warning(u"Source folder cannot be read: "_s + job.folder + u" ("_s + problem + u')' + leftAlone);
             failed = true;
             continue;
         }
@@ -536,8 +535,8 @@ BatchDatBuilder::StepResult BatchDatBuilder::build(const Mirror &mirror, RunLog 
         // is tried again next time.
         if (!writer.loadZipListing(zip.path)) {
             log.write(u"\rzip2map4 error"_s);
-            m_prompter.warning(u"Cannot read ZIP file: "_s + zip.path + u" ("_s
-                               + DatWriter::unreadableReason(zip.path) + u")\r\nIts DAT was left as it was."_s);
+            m_prompter.warning(u"Cannot read ZIP file: "_s + zip.path + u" ("_s + DatWriter::unreadableReason(zip.path)
+                               + u")\r\nIts DAT was left as it was."_s);
             failed = true;
             continue;
         }

@@ -66,15 +66,9 @@ bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, quint32 c
     return true;
 }
 
-void Catalogue::beginBulkInsert()
-{
-    m_contentIndex.beginBulk();
-}
+void Catalogue::beginBulkInsert() { m_contentIndex.beginBulk(); }
 
-void Catalogue::endBulkInsert()
-{
-    sharedKeyCount = qint32(sharedKeyCount + m_contentIndex.endBulk());
-}
+void Catalogue::endBulkInsert() { sharedKeyCount = qint32(sharedKeyCount + m_contentIndex.endBulk()); }
 
 GameRecord &Catalogue::game(qint32 id)
 {
@@ -94,17 +88,11 @@ const GameRecord *Catalogue::findGame(qint32 id) const
     return &m_games[std::size_t(id)];
 }
 
-const ContentIndexEntry *Catalogue::findContent(ContentKey key) const
-{
-    return m_contentIndex.find(key);
-}
+const ContentIndexEntry *Catalogue::findContent(ContentKey key) const { return m_contentIndex.find(key); }
 
 void Catalogue::forEachContent(const std::function<void(ContentKey, const ContentIndexEntry &)> &visit) const
 {
     m_contentIndex.forEachOrdered(visit);
 }
 
-qsizetype Catalogue::contentKeyCount() const
-{
-    return m_contentIndex.size();
-}
+qsizetype Catalogue::contentKeyCount() const { return m_contentIndex.size(); }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-void ContentIndex::beginBulk()
-{
-    m_bulk = true;
-}
+void ContentIndex::beginBulk() { m_bulk = true; }
 
 bool ContentIndex::addTo(ContentIndexEntry &entry, qint32 gameId)
 {

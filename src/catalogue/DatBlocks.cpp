@@ -29,9 +29,7 @@ qsizetype findBytes(QByteArrayView hay, qsizetype from, QByteArrayView needle)
 } // namespace
 
 DatBlocks::DatBlocks(QIODevice &device, qint64 fileSize, qsizetype chunkSize)
-    : m_device(device),
-      m_chunk(std::max<qsizetype>(chunkSize, 1)),
-      m_left(std::max<qint64>(fileSize, 0)),
+    : m_device(device), m_chunk(std::max<qsizetype>(chunkSize, 1)), m_left(std::max<qint64>(fileSize, 0)),
       m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {
     while (m_bytes.size() < 3 && readMore() >= 0) {

@@ -54,17 +54,17 @@ private:
 
     QIODevice &m_device;
     qsizetype m_chunk;
-    qint64 m_left;           // bytes of the file not read yet
+    qint64 m_left; // bytes of the file not read yet
     bool m_atEnd = false;
-    QByteArray m_bytes;      // UTF-8 text from position m_base on
+    QByteArray m_bytes; // UTF-8 text from position m_base on
     qint64 m_base = 0;
     qsizetype m_firstGame = -1;
-    qsizetype m_start = 0;   // current block in m_bytes
+    qsizetype m_start = 0; // current block in m_bytes
     qsizetype m_end = -1;
     bool m_last = false;
     QStringDecoder m_decoder;
     QString m_buffer;
     bool m_wide = false;
-    QString m_wideText;     // the whole text of a UTF-16 file
+    QString m_wideText; // the whole text of a UTF-16 file
     QStringView m_block;
 };

@@ -2,10 +2,10 @@
 
 #include "base/Progress.h"
 #include "base/Prompter.h"
+#include "base/ScanfNumber.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatFields.h"
-#include "base/ScanfNumber.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -118,10 +118,10 @@ bool cutFileLines(QStringView block, qsizetype from, std::vector<FileLine> &line
 // the Description, and so on, whatever keys they carry.
 void readHeader(QStringView header, DatHeader &out)
 {
-    QString *const fields[] = {&out.name, &out.description, &out.version, &out.date,
-                               &out.author, &out.homepage, &out.comment};
-    const QString keys[] = {u"Name:"_s, u"Description:"_s, u"Version:"_s, u"Date:"_s,
-                            u"Author:"_s, u"Homepage:"_s, u"Comment:"_s};
+    QString *const fields[] = {&out.name,   &out.description, &out.version, &out.date,
+                               &out.author, &out.homepage,    &out.comment};
+    const QString keys[] = {u"Name:"_s,   u"Description:"_s, u"Version:"_s, u"Date:"_s,
+                            u"Author:"_s, u"Homepage:"_s,    u"Comment:"_s};
     for (QString *field : fields)
         field->clear();
 
@@ -147,8 +147,7 @@ void purge(Catalogue &catalogue, Progress &progress)
 }
 
 // Steps shared by both entry points once the input is open.
-DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device,
-                       qint64 fileSize)
+DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize)
 {
     DatBlocks blocks(device, fileSize);
 

@@ -1,14 +1,14 @@
 #include "catalogue/DatWriter.h"
 
+#include "archive/CSADirRead.h"
+#include "archive/ZipEntryHash.h"
+#include "archive/ZipListing.h"
+#include "archive/ZipReader.h"
 #include "base/DosTime.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "base/Settings.h"
-#include "archive/CSADirRead.h"
-#include "archive/ZipEntryHash.h"
-#include "archive/ZipListing.h"
-#include "archive/ZipReader.h"
 #include "catalogue/Catalogue.h"
 
 #include <QFile>
@@ -84,8 +84,7 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
         if (!withSha1)
             crc = crc.toUpper();
         text += u"\tfile ( name "_s + oneLine(name) + u" size "_s + QString::number(size) + u" date "_s
-                + QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
-                                    f.second)
+                + QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second)
                 + u" crc "_s + crc;
         if (withSha1) {
             QString sha1;

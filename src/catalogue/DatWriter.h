@@ -110,7 +110,7 @@ private:
 // The answers of the DAT information dialog in make mode.
 struct MakeDatChoices
 {
-    DatHeader header;          // date comes pre-filled with dateStamp(now)
+    DatHeader header; // date comes pre-filled with dateStamp(now)
     bool recursiveBuild = false;
     bool skipDupeFiles = false; // the build runs quietly
 };

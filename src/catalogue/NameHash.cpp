@@ -2,7 +2,4 @@
 
 #include "base/CodePage.h"
 
-quint32 NameHash(QStringView name)
-{
-    return hashFold(CodePage::toWindows1252(name.toString().toLower()));
-}
+quint32 NameHash(QStringView name) { return hashFold(CodePage::toWindows1252(name.toString().toLower())); }

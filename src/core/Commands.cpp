@@ -72,8 +72,8 @@ void toggleDatView(CurationSession &s)
 void loadDatFromChooser(CommandContext &c)
 {
     CurationSession &s = c.session;
-    const QString path = c.prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."),
-                                                   s.catalogue.datPath, QStringLiteral("dat files (*.dat)"));
+    const QString path = c.prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."), s.catalogue.datPath,
+                                                   QStringLiteral("dat files (*.dat)"));
     if (path.isEmpty())
         return;
     s.catalogue.datPath = path;
@@ -105,12 +105,22 @@ std::vector<Command> buildCommands()
     using S = CurationSession;
     using C = CommandContext;
     return {
-        {Id::BrowseZipFolder, QStringLiteral("Browse"), {}, Scope::Window, true, always,
+        {Id::BrowseZipFolder,
+         QStringLiteral("Browse"),
+         {},
+         Scope::Window,
+         true,
+         always,
          [](C &c) {
              c.session.scan.chooseZipFolder();
              c.session.settings.zipFolders = c.session.scan.zipFolder;
          }},
-        {Id::OpenSettingsAndTools, QStringLiteral("Settings and Tools"), {}, Scope::Window, true, always,
+        {Id::OpenSettingsAndTools,
+         QStringLiteral("Settings and Tools"),
+         {},
+         Scope::Window,
+         true,
+         always,
          [](C &c) {
              S &s = c.session;
              s.scan.autoAddUnknown = false;
@@ -120,7 +130,12 @@ std::vector<Command> buildCommands()
                  s.fillGameList();
              s.scan.autoAddUnknown = autoAdd;
          }},
-        {Id::ToggleDatView, QStringLiteral("DAT view"), {}, Scope::Window, true, always,
+        {Id::ToggleDatView,
+         QStringLiteral("DAT view"),
+         {},
+         Scope::Window,
+         true,
+         always,
          [](C &c) { toggleDatView(c.session); }},
         {Id::RefreshZipList, QStringLiteral("Refresh"), QStringLiteral("F5"), Scope::ZipList, true, always,
          [](C &c) { c.session.scan.listZips(); }},
@@ -133,14 +148,29 @@ std::vector<Command> buildCommands()
              if (!c.session.datView)
                  c.session.scan.showZipFiles();
          }},
-        {Id::ShowGameFiles, QStringLiteral("Show Files"), {}, Scope::GameList, false,
-         [](const S &s) { return hasSelection(s.gameList); }, [](C &c) { showGameFiles(c.session); }},
-        {Id::AddToDatabase, QStringLiteral("Add to database"), {}, Scope::FileList, true, always,
+        {Id::ShowGameFiles,
+         QStringLiteral("Show Files"),
+         {},
+         Scope::GameList,
+         false,
+         [](const S &s) { return hasSelection(s.gameList); },
+         [](C &c) { showGameFiles(c.session); }},
+        {Id::AddToDatabase,
+         QStringLiteral("Add to database"),
+         {},
+         Scope::FileList,
+         true,
+         always,
          [](C &c) {
              c.session.scan.appendGameFromListing();
              c.session.gameListFilled = false;
          }},
-        {Id::AddToDat, QStringLiteral("Add to .dat file"), {}, Scope::FileList, true, datLoaded,
+        {Id::AddToDat,
+         QStringLiteral("Add to .dat file"),
+         {},
+         Scope::FileList,
+         true,
+         datLoaded,
          [](C &c) {
              S &s = c.session;
              // A game already in the catalogue is not written to the DAT twice.
@@ -149,27 +179,61 @@ std::vector<Command> buildCommands()
              s.gameListFilled = false;
              appendGameToDat(s.catalogue, s.scan.zipFolder + s.scan.currentZipName, s.zipListing, c.prompter);
          }},
-        {Id::ViewFile, QStringLiteral("View File"), {}, Scope::FileList, true,
+        {Id::ViewFile,
+         QStringLiteral("View File"),
+         {},
+         Scope::FileList,
+         true,
          [](const S &s) { return s.fileList.selectedRows().size() == 1; },
          [](C &c) {
              const S &s = c.session;
              ViewZipFile(s.datView, s.fileList, s.zipListing.commonFolder, s.scan.zipFolder + s.scan.currentZipName,
                          s.workingFolder(), c.prompter, c.dialogs);
          }},
-        {Id::AddToIgnoreList, QStringLiteral("Add to Ignore List"), {}, Scope::FileList, true, always,
+        {Id::AddToIgnoreList,
+         QStringLiteral("Add to Ignore List"),
+         {},
+         Scope::FileList,
+         true,
+         always,
          [](C &c) { addSelectionToIgnoreList(c.session.ignoreList, c.session.fileList, c.prompter); }},
-        {Id::FileInfo, QStringLiteral("File Info"), {}, Scope::FileList, true, always,
+        {Id::FileInfo,
+         QStringLiteral("File Info"),
+         {},
+         Scope::FileList,
+         true,
+         always,
          [](C &c) { c.session.scan.showFileVerdict(); }},
         {Id::LoadDat, QStringLiteral("Load .DAT"), {}, Scope::SettingsAndTools, true, always, loadDatFromChooser},
-        {Id::ShowDatInfo, QStringLiteral(".DAT info"), {}, Scope::SettingsAndTools, true, datLoaded,
+        {Id::ShowDatInfo,
+         QStringLiteral(".DAT info"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         datLoaded,
          [](C &c) { c.dialogs.showDatInfo(c.session.catalogue); }},
         {Id::MakeDat, QStringLiteral("Make a .dat file"), {}, Scope::SettingsAndTools, true, always, makeDat},
-        {Id::GenerateReport, QStringLiteral("Generate have/miss report"), {}, Scope::SettingsAndTools, true, datLoaded,
+        {Id::GenerateReport,
+         QStringLiteral("Generate have/miss report"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         datLoaded,
          generateReport},
-        {Id::EditIgnoreList, QStringLiteral("Ignore files configuration"), {}, Scope::SettingsAndTools, true, always,
+        {Id::EditIgnoreList,
+         QStringLiteral("Ignore files configuration"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         always,
          [](C &c) { c.dialogs.editIgnoreList(c.session.ignoreList); }},
-        {Id::OpenAdvertDetector, QStringLiteral("Ad Quellion"), {}, Scope::SettingsAndTools, true,
-         [](const S &s) { return s.flags.commitMode; }, [](C &c) { c.dialogs.openAdvertDetector(); }},
+        {Id::OpenAdvertDetector,
+         QStringLiteral("Ad Quellion"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         [](const S &s) { return s.flags.commitMode; },
+         [](C &c) { c.dialogs.openAdvertDetector(); }},
     };
 }
 
@@ -183,10 +247,24 @@ const std::vector<Command> &allCommands()
         // Menus list their items in this order, whichever subsystem adds them.
         using Id = CommandId;
         static const std::vector<CommandId> menuOrder = {
-            Id::RefreshZipList, Id::ScanSelected, Id::UnzipToDosBox, Id::FixZipfile,
-            Id::ExportListingToClipboard, Id::ExportColourListingToClipboard, Id::ExportListingToFile,
-            Id::ExportColourListingToFile, Id::AddToDatabase, Id::AddToDat, Id::ViewFile, Id::AddToIgnoreList,
-            Id::DeleteFromZip, Id::RenameZipFile, Id::ExtractToZip, Id::ExtractHere, Id::TouchFiles, Id::FileInfo,
+            Id::RefreshZipList,
+            Id::ScanSelected,
+            Id::UnzipToDosBox,
+            Id::FixZipfile,
+            Id::ExportListingToClipboard,
+            Id::ExportColourListingToClipboard,
+            Id::ExportListingToFile,
+            Id::ExportColourListingToFile,
+            Id::AddToDatabase,
+            Id::AddToDat,
+            Id::ViewFile,
+            Id::AddToIgnoreList,
+            Id::DeleteFromZip,
+            Id::RenameZipFile,
+            Id::ExtractToZip,
+            Id::ExtractHere,
+            Id::TouchFiles,
+            Id::FileInfo,
             Id::AddToJunkArchive,
         };
         const auto rank = [](CommandId id) {

@@ -63,7 +63,7 @@ struct Command
     QString text;     // menu item or button caption
     QString shortcut; // key in QKeySequence's portable text ("S", "F5", "\\"); empty for none
     CommandScope scope;
-    bool inMenu;      // listed in its scope's context menu (else reached by key, click or button)
+    bool inMenu; // listed in its scope's context menu (else reached by key, click or button)
     // Whether the command is offered now (greyed otherwise); a function of the state only.
     std::function<bool(const CurationSession &)> enabled;
     std::function<void(CommandContext &)> run;

@@ -60,8 +60,7 @@ void CurationSession::fillGameList()
         const GameRecord *game = catalogue.findGame(qint32(id));
         if (!game || game->name.isEmpty())
             continue;
-        const CellColour colour =
-            (game->statusBits & kMarkerStatusBit) ? CellColours::markedGame : CellColours::plain;
+        const CellColour colour = (game->statusBits & kMarkerStatusBit) ? CellColours::markedGame : CellColours::plain;
         gameList.appendRow({colour.toString(), game->name, QString::number(game->fileCount)});
     }
     gameList.sortByColumn(GameColumn::name, true);

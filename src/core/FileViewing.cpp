@@ -27,8 +27,8 @@ bool ViewZipFile(bool datView, const ListTable &fileList, const QString &commonF
         return false;
 
     // The list shows names without the common folder; the archive holds them with it.
-    QString entryName =
-        commonFolder + fileList.cell(row, FileColumn::name) + u'.' + fileList.cell(row, FileColumn::type);
+    QString entryName = commonFolder + fileList.cell(row, FileColumn::name) + u'.'
+                        + fileList.cell(row, FileColumn::type);
     if (entryName.endsWith(u'.'))
         entryName.chop(1);
 

@@ -14,10 +14,7 @@ namespace {
 using Pos = EntryRecord::Pos;
 constexpr Pos kNoPos = EntryRecord::kNoPos;
 
-Pos toPos(qsizetype index)
-{
-    return (index < 0 || index >= qsizetype(kNoPos)) ? kNoPos : Pos(index);
-}
+Pos toPos(qsizetype index) { return (index < 0 || index >= qsizetype(kNoPos)) ? kNoPos : Pos(index); }
 
 // Substring with the forgiving bounds of the original string class: a start
 // past the end or a count below one gives an empty text.
@@ -65,8 +62,8 @@ QString trimTrailingCommaSpace(QString s)
 struct LeadingInt
 {
     bool ok = false;
-    quint32 wrapped = 0;    // modulo 2^32, like a 32-bit integer read
-    qint64 saturated = 0;   // clamped far beyond any year
+    quint32 wrapped = 0;  // modulo 2^32, like a 32-bit integer read
+    qint64 saturated = 0; // clamped far beyond any year
 };
 
 // Reads an integer at the start of the text the way a "%d" scan does:
@@ -152,13 +149,13 @@ struct MediaRow
 };
 
 const MediaRow kMedia[] = {
-    {u"[ISO]", u"ISO", kCd},          {u"[ISO, bin-cue]", u"bin-cue", kCd},
-    {u"[bin-cue]", u"bin-cue", kCd},  {u"[mdf]", u"mdf", kCd},
-    {u"[ccd]", u"ccd", kCd},          {u"[IMA]", u"IMA", kFloppy},
-    {u"[IMD]", u"IMD", kFloppy},      {u"[TC]", u"TC", kFloppy},
-    {u"[TD0]", u"TD0", kFloppy},      {u"[SCP]", u"SCP", kFloppy},
-    {u"[PSI]", u"PSI", kFloppy},      {u"[kfx]", u"kfx", kFloppy},
-    {u"[86F]", u"86F", kFloppy},      {u"[JRC]", u"JRC", kCart},
+    {u"[ISO]", u"ISO", kCd},         {u"[ISO, bin-cue]", u"bin-cue", kCd},
+    {u"[bin-cue]", u"bin-cue", kCd}, {u"[mdf]", u"mdf", kCd},
+    {u"[ccd]", u"ccd", kCd},         {u"[IMA]", u"IMA", kFloppy},
+    {u"[IMD]", u"IMD", kFloppy},     {u"[TC]", u"TC", kFloppy},
+    {u"[TD0]", u"TD0", kFloppy},     {u"[SCP]", u"SCP", kFloppy},
+    {u"[PSI]", u"PSI", kFloppy},     {u"[kfx]", u"kfx", kFloppy},
+    {u"[86F]", u"86F", kFloppy},     {u"[JRC]", u"JRC", kCart},
 };
 
 } // namespace
@@ -176,16 +173,14 @@ const QList<QPair<QString, QString>> &CdizInfo::LanguagesInBitOrder()
 {
     static const QList<QPair<QString, QString>> table = [] {
         const char *rows[][2] = {
-            {"En", "English"},    {"Es", "Spanish"},    {"Fr", "French"},     {"Ru", "Russian"},
-            {"It", "Italian"},    {"Zh", "Chinese"},    {"De", "German"},     {"Pl", "Polish"},
-            {"He", "Hebrew"},     {"Fi", "Finnish"},    {"Cs", "Czech"},      {"No", "Norwegian"},
-            {"Ja", "Japanese"},   {"Nl", "Dutch"},      {"Da", "Danish"},     {"Ko", "Korean"},
-            {"Hu", "Hungarian"},  {"Uk", "Ukrainian"},  {"Sv", "Swedish"},    {"Id", "Indonesian"},
-            {"Sl", "Slovenian"},  {"Sk", "Slovakian"},  {"Sr", "Serbian"},    {"Be", "Belarusian"},
-            {"Ar", "Arabic"},     {"El", "Greek"},      {"La", "Latin"},      {"Tr", "Turkish"},
-            {"Is", "Icelandic"},  {"Hr", "Croatian"},   {"Pt", "Portuguese"}, {"Et", "Estonian"},
-            {"Fa", "Persian"},    {"Ca", "Catalan"},    {"Lt", "Lithuanian"}, {"Bg", "Bulgarian"},
-            {"Af", "Afrikaans"},
+            {"En", "English"},    {"Es", "Spanish"},   {"Fr", "French"},    {"Ru", "Russian"},    {"It", "Italian"},
+            {"Zh", "Chinese"},    {"De", "German"},    {"Pl", "Polish"},    {"He", "Hebrew"},     {"Fi", "Finnish"},
+            {"Cs", "Czech"},      {"No", "Norwegian"}, {"Ja", "Japanese"},  {"Nl", "Dutch"},      {"Da", "Danish"},
+            {"Ko", "Korean"},     {"Hu", "Hungarian"}, {"Uk", "Ukrainian"}, {"Sv", "Swedish"},    {"Id", "Indonesian"},
+            {"Sl", "Slovenian"},  {"Sk", "Slovakian"}, {"Sr", "Serbian"},   {"Be", "Belarusian"}, {"Ar", "Arabic"},
+            {"El", "Greek"},      {"La", "Latin"},     {"Tr", "Turkish"},   {"Is", "Icelandic"},  {"Hr", "Croatian"},
+            {"Pt", "Portuguese"}, {"Et", "Estonian"},  {"Fa", "Persian"},   {"Ca", "Catalan"},    {"Lt", "Lithuanian"},
+            {"Bg", "Bulgarian"},  {"Af", "Afrikaans"},
         };
         QList<QPair<QString, QString>> out;
         for (const auto &row : rows)
@@ -198,6 +193,7 @@ const QList<QPair<QString, QString>> &CdizInfo::LanguagesInBitOrder()
 const QStringList &CdizInfo::EditionTable()
 {
     static const QStringList table = [] {
+        // clang-format off
         const char *rows[] = {
             "(Prototype)", "(CGA)", "(MDA)", "(VGA)", "(PCjr)", "(EGA)", "(Deluxe Edition)", "(beta)",
             "(demo)", "(Demo)", "(CE)", "(Installer)", "(Pinball Construction Set)", "(2HD Demo)",
@@ -218,6 +214,7 @@ const QStringList &CdizInfo::EditionTable()
             "(b&w)", "(Composite)", "(CD-ROM Deluxe Edition)", "(MS-DOS Network)",
             "(Flight Sim Toolkit)", "(beta2)", "(vendor demokit)",
         };
+        // clang-format on
         QStringList out;
         for (const char *row : rows)
             out << QLatin1String(row);
@@ -311,8 +308,8 @@ CdizInfo::Pos CdizInfo::FirstTagPos(const QString &name, EntryRecord &record)
     // brackets or spaces from being walked again for every group.
     const qsizetype size = name.size();
     auto isBracket = [&](qsizetype i) { return name[i] == u'[' || name[i] == u']'; };
-    std::vector<qsizetype> nextText(size + 1, size);         // next non-bracket
-    std::vector<qsizetype> nextNonSpace(size + 1, size);     // next non-bracket, non-space
+    std::vector<qsizetype> nextText(size + 1, size);     // next non-bracket
+    std::vector<qsizetype> nextNonSpace(size + 1, size); // next non-bracket, non-space
     for (qsizetype i = size - 1; i >= 0; --i) {
         nextText[i] = isBracket(i) ? nextText[i + 1] : i;
         nextNonSpace[i] = (isBracket(i) || name[i].isSpace()) ? nextNonSpace[i + 1] : i;
@@ -406,7 +403,7 @@ QString CdizInfo::PublisherStep(const QString &name, EntryRecord &record)
     const qint64 start = qint64(yearPos) + 6;
     const qsizetype bracket = indexFrom(name, QLatin1Char('['), start);
     if (bracket >= 0)
-        return midText(name, start, (bracket - 2) - start);   // drops ") "
+        return midText(name, start, (bracket - 2) - start); // drops ") "
     return midText(name, start, name.size() - 1 - start);
 }
 
@@ -697,7 +694,7 @@ bool CdizInfo::CheckName(EntryRecord &record) const
     ensureFlagPositions(n, record);
     const Pos yearPos = FindYearPos(n, record);
     ReleaseStep(n, record);
-    VersionStep(n, record);   // also firstLanguagePos and firstTagPos
+    VersionStep(n, record); // also firstLanguagePos and firstTagPos
     const Pos language = record.firstLanguagePos;
     const Pos releasePos = record.releasePos;
     const Pos versionPos = record.versionPos;

@@ -1,9 +1,9 @@
 #include "reports/AuditReport.h"
 
+#include "audit/AuditTypes.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
-#include "audit/AuditTypes.h"
 #include "catalogue/Catalogue.h"
 
 #include <QLocale>

@@ -39,10 +39,10 @@ struct ReportFileResult
 // over it). Only a regular file, new or existing, is written: a FIFO or a
 // device at path is refused.
 ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
-                          const AuditReportOptions &options, const QDateTime &now);
+                                      const AuditReportOptions &options, const QDateTime &now);
 
 // "Generate have/miss report": TLreport.txt in folder, then the "created" box
 // (or a warning naming the file and the reason when it cannot be written).
-void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
-                      const QString &folder, Prompter &prompter,
-                      const ReportClock &clock = [] { return QDateTime::currentDateTime(); });
+void writeAuditReport(
+    const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options, const QString &folder,
+    Prompter &prompter, const ReportClock &clock = [] { return QDateTime::currentDateTime(); });

@@ -9,8 +9,7 @@ class CDatabaseEntryDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CDatabaseEntryDlg(const QString &fileName, const QString &extension, const QString &crc,
-                      QWidget *parent = nullptr);
+    CDatabaseEntryDlg(const QString &fileName, const QString &extension, const QString &crc, QWidget *parent = nullptr);
 
     // The texts given, or after OK the texts entered.
     QString fileName() const { return m_fileName; }

@@ -1,10 +1,10 @@
 #include "ui/CScoringSetupDlg.h"
 
-#include "base/SilentPrompter.h"
 #include "base/ScanfNumber.h"
+#include "base/SilentPrompter.h"
 
-#include "base/Prompter.h"
 #include "audit/IgnoreList.h"
+#include "base/Prompter.h"
 #include "ui/CDatabaseEntryDlg.h"
 
 #include <QCheckBox>
@@ -25,10 +25,7 @@ const QString kBlack = QStringLiteral("0x000000");
 const QString kAny = QStringLiteral("*");
 
 // The list's widths are given in dialog units, a quarter of the average character.
-int dialogUnits(const QWidget *widget, int units)
-{
-    return widget->fontMetrics().averageCharWidth() * units / 4;
-}
+int dialogUnits(const QWidget *widget, int units) { return widget->fontMetrics().averageCharWidth() * units / 4; }
 } // namespace
 
 CScoringSetupDlg::CScoringSetupDlg(IgnoreList &ignoreList, Prompter &prompter, QWidget *parent)
@@ -45,8 +42,8 @@ CScoringSetupDlg::CScoringSetupDlg(IgnoreList &ignoreList, Prompter &prompter, Q
     intro->setWordWrap(true);
     hint->setWordWrap(true);
 
-    m_list->setHorizontalHeaderLabels(
-        {QStringLiteral("Color"), QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("crc")});
+    m_list->setHorizontalHeaderLabels({QStringLiteral("Color"), QStringLiteral("name"), QStringLiteral("type"),
+                                       QStringLiteral("crc")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -176,13 +173,12 @@ void CScoringSetupDlg::accept()
 
     if (!m_sizeBox->isChecked())
         m_ignoreList.minFileSize = -1;
-    else
-        {
-            // No number: the value stays.
-            quint32 size = 0;
-            if (ScanfNumber::parseDecimal(m_sizeField->text(), size))
-                m_ignoreList.minFileSize = qint32(size);
-        }
+    else {
+        // No number: the value stays.
+        quint32 size = 0;
+        if (ScanfNumber::parseDecimal(m_sizeField->text(), size))
+            m_ignoreList.minFileSize = qint32(size);
+    }
 
     // Refilling the table from the list is not adding: the warning for a "*,*"
     // row comes when the rewritten file is loaded again.

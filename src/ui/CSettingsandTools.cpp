@@ -94,11 +94,13 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
         row->addWidget(line, 1);
         pathsLayout->addRow(new QLabel(caption, paths));
         pathsLayout->addRow(row);
-        connect(browse, &QPushButton::clicked, this, [this, title, &setting, line] { chooseFolder(title, setting, line); });
+        connect(browse, &QPushButton::clicked, this,
+                [this, title, &setting, line] { chooseFolder(title, setting, line); });
         return line;
     };
-    m_collectionLine = addPath(QStringLiteral("DOS Collection path (aka Home path)"), QStringLiteral("Where's the master DOS collection?"),
-            s.collectionPath, QStringLiteral("The collection's home folder: where \"Move > Home\" puts ZIPs"));
+    m_collectionLine = addPath(QStringLiteral("DOS Collection path (aka Home path)"),
+                               QStringLiteral("Where's the master DOS collection?"), s.collectionPath,
+                               QStringLiteral("The collection's home folder: where \"Move > Home\" puts ZIPs"));
     addPath(QStringLiteral("Set DOSBox folder - where zip files can be unzipped to for testing"),
             QStringLiteral("Where is DOSBox?"), s.DOSBoxPath,
             QStringLiteral("Where \"Unzip to DOSBox\" unpacks a ZIP for a test run"));
@@ -138,7 +140,8 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     // The curation tools are there only in commit mode.
     QPushButton *adverts = commandButton(*m_actions, CommandId::OpenAdvertDetector, reports);
     adverts->setObjectName(QStringLiteral("adQuellion"));
-    adverts->setToolTip(QStringLiteral("Train the advert detector on sample files and review the adverts it finds in a folder of ZIPs"));
+    adverts->setToolTip(QStringLiteral(
+        "Train the advert detector on sample files and review the adverts it finds in a folder of ZIPs"));
     adverts->setVisible(m_session.flags.commitMode);
     reportsLayout->addWidget(adverts);
 

@@ -71,10 +71,7 @@ private:
 
 ListTableModel::ListTableModel(ListTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
 
-int ListTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_table.rowCount();
-}
+int ListTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_table.rowCount(); }
 
 int ListTableModel::columnCount(const QModelIndex &parent) const
 {
@@ -147,8 +144,7 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CSortListCtrl::sortByHeader);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelectionToTable(); });
     // The focus frame spans the whole row, beyond the cells Qt repaints for a new current cell.
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(), qOverload<>(&QWidget::update));
     pullSelectionFromTable();
 }
 

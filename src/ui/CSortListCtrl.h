@@ -7,7 +7,6 @@
 
 #include <functional>
 
-
 // Qt model over a core ListTable: cell texts, and the text colour from the
 // hidden colour column (ColourCell).
 class ListTableModel : public QAbstractTableModel

@@ -12,8 +12,7 @@ class CSpamPopupViewer : public QDialog
 {
     Q_OBJECT
 public:
-    enum Result
-    {
+    enum Result {
         Closed = 0,
         Spam = 1,
         NotSpam = 2,

@@ -22,8 +22,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <map>
@@ -253,8 +253,7 @@ void CTarvolendDlg::connectControls()
     CollectionScan &scan = m_session.scan;
     connect(m_recursive, &QCheckBox::toggled, this, [&scan](bool on) { scan.recursive = on; });
     connect(m_autoScan, &QCheckBox::toggled, this, [&scan](bool on) { scan.autoScan = on; });
-    connect(m_useIgnoreList, &QCheckBox::toggled, this,
-            [this](bool on) { m_session.ignoreList.ignoreEnabled = on; });
+    connect(m_useIgnoreList, &QCheckBox::toggled, this, [this](bool on) { m_session.ignoreList.ignoreEnabled = on; });
     const auto hideChanged = [this, &scan] {
         scan.hide.matchingCrcs = m_hideMatching->isChecked();
         scan.hide.missing = m_hideMissing->isChecked();

@@ -63,7 +63,8 @@ bool CommandActions::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto keyed = m_keyedCommands.find(watched);
     auto *key = static_cast<QKeyEvent *>(event);
-    if (keyed == m_keyedCommands.end() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    if (keyed == m_keyedCommands.end()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return QObject::eventFilter(watched, event);
     const QKeySequence pressed(key->key());
     for (CommandId id : keyed->second) {

@@ -3,8 +3,8 @@
 #include "base/Settings.h"
 #include "ui/CSortListCtrl.h"
 
-#include <QtEndian>
 #include <QWidget>
+#include <QtEndian>
 
 namespace {
 constexpr int kPlacementLength = 44;
@@ -14,10 +14,7 @@ const QString kMain = QStringLiteral("TarvolendMAIN");
 const QString kSplit = QStringLiteral("TarvolendSPLIT");
 const QString kCols = QStringLiteral("TarvolendCOLS");
 
-void put(QByteArray &bytes, int index, qint32 value)
-{
-    qToLittleEndian(value, bytes.data() + index * 4);
-}
+void put(QByteArray &bytes, int index, qint32 value) { qToLittleEndian(value, bytes.data() + index * 4); }
 
 qint32 get(const QByteArray &bytes, int index) { return qFromLittleEndian<qint32>(bytes.constData() + index * 4); }
 } // namespace

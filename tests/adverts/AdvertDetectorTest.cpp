@@ -257,8 +257,7 @@ TEST_F(AdvertDetectorTest, ScriptedReviewTrainsAndSavesTheTablesItsAnswersName)
     EXPECT_EQ(prompter.captions(),
               (QStringList{u"ADVERT.TXT"_s, u"EDGE.TXT"_s, u"BBS.NFO"_s, u"AD2.TXT"_s, u"LATER.TXT"_s}));
     EXPECT_EQ(prompter.reviews[0].text, QString::fromLatin1(advert));
-    EXPECT_EQ(statuses,
-              (QStringList{u"A.ZIP"_s, u"b.zip"_s, u"broken.zip"_s, u"C.ZIP"_s, u"D.ZIP"_s, u"Done!!"_s}));
+    EXPECT_EQ(statuses, (QStringList{u"A.ZIP"_s, u"b.zip"_s, u"broken.zip"_s, u"C.ZIP"_s, u"D.ZIP"_s, u"Done!!"_s}));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
               QStringList{QDir::toNativeSeparators(zipPath(u"C.ZIP"_s)) + u"\r\nUnable to open file BAD.TXT"_s});
     EXPECT_EQ(summary.zips, 4);

@@ -13,10 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray bytes(const char *text)
-{
-    return QByteArray(text);
-}
+QByteArray bytes(const char *text) { return QByteArray(text); }
 
 // A table holding exactly the given words and counts.
 TokenTable tableOf(const std::vector<std::pair<QByteArray, qint32>> &words)
@@ -81,19 +78,18 @@ TEST_P(TrainRejects, WordsWithLowSevenBitsBelow26)
     EXPECT_EQ(countOf(table, "tail"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TrainRejects,
-    ::testing::Values(TrainableCase{"plain_word", "word", true},
-                      TrainableCase{"control_0x01", QByteArray("wo\x01rd"), false},
-                      TrainableCase{"control_0x19", QByteArray("wo\x19rd"), false},
-                      TrainableCase{"substitute_0x1a_passes", QByteArray("wo\x1ard"), true},
-                      TrainableCase{"unit_separator_0x1f_passes", QByteArray("wo\x1frd"), true},
-                      TrainableCase{"high_0x80", QByteArray("wo\x80rd"), false},
-                      TrainableCase{"high_0x99", QByteArray("wo\x99rd"), false},
-                      TrainableCase{"high_0x9a_passes", QByteArray("wo\x9ard"), true},
-                      TrainableCase{"latin1_letter_passes", QByteArray("caf\xe9s"), true},
-                      TrainableCase{"three_bytes_dropped", "abc", false}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, TrainRejects,
+                         ::testing::Values(TrainableCase{"plain_word", "word", true},
+                                           TrainableCase{"control_0x01", QByteArray("wo\x01rd"), false},
+                                           TrainableCase{"control_0x19", QByteArray("wo\x19rd"), false},
+                                           TrainableCase{"substitute_0x1a_passes", QByteArray("wo\x1ard"), true},
+                                           TrainableCase{"unit_separator_0x1f_passes", QByteArray("wo\x1frd"), true},
+                                           TrainableCase{"high_0x80", QByteArray("wo\x80rd"), false},
+                                           TrainableCase{"high_0x99", QByteArray("wo\x99rd"), false},
+                                           TrainableCase{"high_0x9a_passes", QByteArray("wo\x9ard"), true},
+                                           TrainableCase{"latin1_letter_passes", QByteArray("caf\xe9s"), true},
+                                           TrainableCase{"three_bytes_dropped", "abc", false}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST(TokenTable, SameHashAddsToTheFirstEntryAndKeepsItsText)
 {
@@ -166,15 +162,17 @@ TEST_P(TokenFileDecoding, ReadsFieldsAsTheyWereCut)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TokenFileDecoding,
-    ::testing::Values(
-        DecodeCase{"empty_file", "", {}},
-        DecodeCase{"lower_case_hex", "00ff word\r", {{"word", 255}}},
-        DecodeCase{"last_record_without_cr", "0002 word\r0003 tail", {{"word", 2}, {"tail", 3}}},
-        DecodeCase{"count_without_text_is_dropped", "0002 word\r0003", {{"word", 2}}},
-        // A hand-edited file with CR LF: the LF leads the next count, read past as white space.
-        DecodeCase{"cr_lf_line_ends", "0002 word\r\n0003 tail\r\n", {{"word", 2}, {"tail", 3}}},
-        DecodeCase{"not_hex_reads_as_0", "zz word\r", {{"word", 0}}},
-        DecodeCase{"nul_ends_the_file", QByteArray("0002 word\r\0" "0003 tail\r", 21), {{"word", 2}}}),
+    ::testing::Values(DecodeCase{"empty_file", "", {}}, DecodeCase{"lower_case_hex", "00ff word\r", {{"word", 255}}},
+                      DecodeCase{"last_record_without_cr", "0002 word\r0003 tail", {{"word", 2}, {"tail", 3}}},
+                      DecodeCase{"count_without_text_is_dropped", "0002 word\r0003", {{"word", 2}}},
+                      // A hand-edited file with CR LF: the LF leads the next count, read past as white space.
+                      DecodeCase{"cr_lf_line_ends", "0002 word\r\n0003 tail\r\n", {{"word", 2}, {"tail", 3}}},
+                      DecodeCase{"not_hex_reads_as_0", "zz word\r", {{"word", 0}}},
+                      DecodeCase{"nul_ends_the_file",
+                                 QByteArray("0002 word\r\0"
+                                            "0003 tail\r",
+                                            21),
+                                 {{"word", 2}}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(TokenFile, MissingFileDoesNotLoadAndUnwritablePathDoesNotSave)
@@ -229,25 +227,40 @@ const std::vector<std::pair<QByteArray, qint32>> kNoWords;
 INSTANTIATE_TEST_SUITE_P(
     Table, Verdicts,
     ::testing::Values(
-        VerdictCase{"spam_outweighs_ham", {{"call", 5}}, {{"install", 3}}, "CALL now to install",
-                    AdvertVerdict::Advert},
+        VerdictCase{
+            "spam_outweighs_ham", {{"call", 5}}, {{"install", 3}}, "CALL now to install", AdvertVerdict::Advert},
         VerdictCase{"ham_outweighs_spam", {{"call", 2}}, {{"install", 3}}, "call to install", AdvertVerdict::NotAdvert},
-        VerdictCase{"equal_scores_are_not_an_advert", {{"call", 3}}, {{"install", 3}}, "call install",
+        VerdictCase{"equal_scores_are_not_an_advert",
+                    {{"call", 3}},
+                    {{"install", 3}},
+                    "call install",
                     AdvertVerdict::NotAdvert},
-        VerdictCase{"every_occurrence_counts", {{"call", 2}}, {{"install", 3}}, "call call install",
-                    AdvertVerdict::Advert},
-        VerdictCase{"word_in_both_tables_counts_nowhere", {{"board", 9}, {"call", 1}}, {{"board", 1}}, "board call",
+        VerdictCase{
+            "every_occurrence_counts", {{"call", 2}}, {{"install", 3}}, "call call install", AdvertVerdict::Advert},
+        VerdictCase{"word_in_both_tables_counts_nowhere",
+                    {{"board", 9}, {"call", 1}},
+                    {{"board", 1}},
+                    "board call",
                     AdvertVerdict::Advert},
         VerdictCase{"empty_ham_one_spam_word", {{"call", 1}}, kNoWords, "just call", AdvertVerdict::Advert},
         VerdictCase{"empty_tables_never", kNoWords, kNoWords, "call the board", AdvertVerdict::NotAdvert},
         VerdictCase{"short_words_never_count", {{"bbs", 50}}, kNoWords, "bbs bbs bbs", AdvertVerdict::NotAdvert},
-        VerdictCase{"byte_below_tab_makes_it_binary", {{"call", 9}}, kNoWords, QByteArray("call\x08"),
+        VerdictCase{"byte_below_tab_makes_it_binary",
+                    {{"call", 9}},
+                    kNoWords,
+                    QByteArray("call\x08"),
                     AdvertVerdict::NotAdvert},
         VerdictCase{"nul_makes_it_binary", {{"call", 9}}, kNoWords, QByteArray("call\0", 5), AdvertVerdict::NotAdvert},
         VerdictCase{"tab_and_escape_are_text", {{"call", 9}}, kNoWords, "\tcall\x1b", AdvertVerdict::Advert},
         // Training would reject this word; the verdict still counts it.
-        VerdictCase{"untrainable_word_still_counts", {{QByteArray("\x85" "call"), 4}}, kNoWords,
-                    QByteArray("\x85" "CALL"), AdvertVerdict::Advert}),
+        VerdictCase{"untrainable_word_still_counts",
+                    {{QByteArray("\x85"
+                                 "call"),
+                      4}},
+                    kNoWords,
+                    QByteArray("\x85"
+                               "CALL"),
+                    AdvertVerdict::Advert}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(Classify, FileOnDiskAndUnreadableFile)

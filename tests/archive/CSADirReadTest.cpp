@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
@@ -193,10 +193,18 @@ TEST(WalkerMask, MatchesLikeTheDosShell)
         bool match;
     };
     const std::vector<Row> rows = {
-        {"GAME.ZIP", "*.zip", true},      {"game.Zip", "*.ZIP", true},   {"GAME.ZIPX", "*.zip", false},
-        {"README", "*.*", true},          {"README", "README.*", true},  {"README", "*.txt", false},
-        {"A1.DAT", "A?.DAT", true},       {"A12.DAT", "A?.DAT", false},  {"ABC", "*B*", true},
-        {"\u00C4RGER.ZIP", "\u00E4*", true}, {"", "*", true},           {"X", "", false},
+        {"GAME.ZIP", "*.zip", true},
+        {"game.Zip", "*.ZIP", true},
+        {"GAME.ZIPX", "*.zip", false},
+        {"README", "*.*", true},
+        {"README", "README.*", true},
+        {"README", "*.txt", false},
+        {"A1.DAT", "A?.DAT", true},
+        {"A12.DAT", "A?.DAT", false},
+        {"ABC", "*B*", true},
+        {"\u00C4RGER.ZIP", "\u00E4*", true},
+        {"", "*", true},
+        {"X", "", false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.name) + " ~ " + r.mask);

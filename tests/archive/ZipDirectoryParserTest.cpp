@@ -22,10 +22,7 @@ void put32(QByteArray &b, qsizetype at, quint32 v)
     put16(b, at + 2, v >> 16);
 }
 
-void append16(QByteArray &b, quint32 v)
-{
-    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
+void append16(QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
 
 void append32(QByteArray &b, quint32 v)
 {
@@ -45,20 +42,11 @@ quint32 get32(const QByteArray &b, qsizetype at)
            | quint32(uchar(b[at + 3])) << 24;
 }
 
-qsizetype endRecordAt(const QByteArray &zip)
-{
-    return zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
-}
+qsizetype endRecordAt(const QByteArray &zip) { return zip.lastIndexOf(QByteArray("PK\x05\x06", 4)); }
 
-qsizetype centralAt(const QByteArray &zip)
-{
-    return qsizetype(get32(zip, endRecordAt(zip) + 16));
-}
+qsizetype centralAt(const QByteArray &zip) { return qsizetype(get32(zip, endRecordAt(zip) + 16)); }
 
-QByteArray twoFiles()
-{
-    return ZipBuilder().add(u"A.EXE"_s, "hello").add(u"B.TXT"_s, "world!").build();
-}
+QByteArray twoFiles() { return ZipBuilder().add(u"A.EXE"_s, "hello").add(u"B.TXT"_s, "world!").build(); }
 
 // Replaces the plain end record by ZIP64 record + locator + an end record that
 // defers to them. mutate may damage the ZIP64 record (offset 0) or locator (56).
@@ -106,10 +94,7 @@ struct MalformedCase
     Error expected;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os)
-{
-    *os << c.label;
-}
+void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.label; }
 
 class RejectedArchives : public ::testing::TestWithParam<MalformedCase>
 {
@@ -237,9 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return asZip64(twoFiles(), [](QByteArray &t) { t[56 + 14] = 1; }); }, Error::BadZip64},
         MalformedCase{"ZIP64 locator naming three disks",
                       [] { return asZip64(twoFiles(), [](QByteArray &t) { t[56 + 16] = 3; }); }, Error::BadZip64},
-        MalformedCase{"ZIP64 directory larger than the file", [] {
-                          return asZip64(twoFiles(), [](QByteArray &t) { t[47] = 1; });
-                      }, Error::BadEndRecord}),
+        MalformedCase{"ZIP64 directory larger than the file",
+                      [] { return asZip64(twoFiles(), [](QByteArray &t) { t[47] = 1; }); }, Error::BadEndRecord}),
     [](const ::testing::TestParamInfo<MalformedCase> &info) {
         std::string name = info.param.label;
         for (char &c : name)
@@ -282,8 +266,8 @@ TEST(ZipDirectoryParser, ReadsEveryCentralField)
 
 TEST(ZipDirectoryParser, StubBeforeTheArchiveShiftsEveryOffset)
 {
-    const QByteArray zip = ZipBuilder().setStub(QByteArray(100, 'M')).add(u"A.EXE"_s, "hello")
-                               .add(u"B.TXT"_s, "world").build();
+    const QByteArray zip =
+        ZipBuilder().setStub(QByteArray(100, 'M')).add(u"A.EXE"_s, "hello").add(u"B.TXT"_s, "world").build();
     ZipDirectoryParser parser;
     ASSERT_TRUE(parser.parse(zip));
     EXPECT_EQ(parser.startOffset(), 100u);

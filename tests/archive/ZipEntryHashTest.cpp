@@ -33,10 +33,7 @@ protected:
 
 TEST_F(Hasher, HashesEntriesByTheirListingNames)
 {
-    const QString zip = write(ZipBuilder()
-                                  .add(u"GAME/ONE.TXT"_s, "one\r\n")
-                                  .addFolder(u"GAME/EMPTY/"_s)
-                                  .build());
+    const QString zip = write(ZipBuilder().add(u"GAME/ONE.TXT"_s, "one\r\n").addFolder(u"GAME/EMPTY/"_s).build());
     ZipEntryHasher hasher;
     ASSERT_TRUE(hasher.open(zip));
     EXPECT_EQ(hasher.sha1(u"GAME\\ONE.TXT"_s), kOneSha1);

@@ -24,10 +24,7 @@ struct Reader
     ReadFn read;
 };
 
-void PrintTo(const Reader &r, std::ostream *os)
-{
-    *os << r.label;
-}
+void PrintTo(const Reader &r, std::ostream *os) { *os << r.label; }
 
 QString write(const QTemporaryDir &dir, const ZipBuilder &zip, const QString &name = u"T.ZIP"_s)
 {
@@ -57,8 +54,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Readers, BothReaders,
-                         ::testing::Values(Reader{"Parser", LoadZipListing},
-                                           Reader{"Libzip", LoadZipListingViaLibzip}),
+                         ::testing::Values(Reader{"Parser", LoadZipListing}, Reader{"Libzip", LoadZipListingViaLibzip}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 ZipBuilder buriedGame()
@@ -195,7 +191,8 @@ QByteArray unicodePath(const QByteArray &raw, const QString &name, bool goodCrc)
 
 TEST_P(BothReaders, EntryNamesDecodeAlike)
 {
-    const QByteArray dosName("\x81" "BER.TXT");
+    const QByteArray dosName("\x81"
+                             "BER.TXT");
     const std::vector<NameCase> cases = {
         {"CP437 umlaut", dosName, 0, {}, u"\u00FCBER.TXT"_s},
         {"CP437 graphics", QByteArray("\x01\x02\x03.\xE6", 5), 0, {}, u"\u263A\u263B\u2665.\u00B5"_s},
@@ -302,7 +299,8 @@ protected:
         deflated.data = QByteArray("line\r\n").repeated(500);
         deflated.deflate = true;
         ZipBuilder::Entry dos;
-        dos.rawName = "\x81" "BER.TXT";
+        dos.rawName = "\x81"
+                      "BER.TXT";
         dos.data = "dos";
         ZipBuilder::Entry escaping;
         escaping.rawName = "../../ESCAPE.TXT";
@@ -323,7 +321,10 @@ protected:
         out = dir.filePath(u"out/file.bin"_s);
     }
 
-    QStringList outFiles() const { return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList outFiles() const
+    {
+        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
 
     QTemporaryDir dir;
     QString zipPath;
@@ -352,10 +353,7 @@ TEST_F(Extract, FoldersAndUnknownNamesWriteNothing)
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
-TEST_F(Extract, OldCompressionMethodFails)
-{
-    EXPECT_FALSE(ExtractZipEntry(zipPath, u"OLD.EXE"_s, out));
-}
+TEST_F(Extract, OldCompressionMethodFails) { EXPECT_FALSE(ExtractZipEntry(zipPath, u"OLD.EXE"_s, out)); }
 
 TEST_F(Extract, NameWithParentStepsWritesOnlyTheOutputFile)
 {

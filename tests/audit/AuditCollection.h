@@ -31,8 +31,8 @@ inline const std::vector<File> &gameFiles()
 inline QByteArray datLine(const char *name, const QByteArray &content)
 {
     return "\tfile ( name " + QByteArray(name) + " size " + QByteArray::number(content.size())
-           + " date 2000/01/01 12:00:00 crc " + QByteArray::number(ZipBuilder::crc32(content), 16).rightJustified(8, '0').toUpper()
-           + " )\n";
+           + " date 2000/01/01 12:00:00 crc "
+           + QByteArray::number(ZipBuilder::crc32(content), 16).rightJustified(8, '0').toUpper() + " )\n";
 }
 
 inline QByteArray datHeader()

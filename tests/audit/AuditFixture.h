@@ -1,12 +1,12 @@
 #pragma once
 
-#include "base/ListTable.h"
-#include "base/RunFlags.h"
-#include "base/Settings.h"
 #include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
 #include "audit/IgnoreList.h"
+#include "base/ListTable.h"
+#include "base/RunFlags.h"
+#include "base/Settings.h"
 #include "catalogue/Catalogue.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"

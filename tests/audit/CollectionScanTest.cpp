@@ -119,8 +119,8 @@ TEST(ScanSelectedZips, ShowsProgressPerRowAndScansOnlySelectedRows)
     f.scan.listZips();
 
     f.scan.scanSelectedZips();
-    EXPECT_EQ(f.prompter.progressLog, (QStringList{QStringLiteral("open|Scanning files, hang on...|"),
-                                                   QStringLiteral("close")}));
+    EXPECT_EQ(f.prompter.progressLog,
+              (QStringList{QStringLiteral("open|Scanning files, hang on...|"), QStringLiteral("close")}));
 
     f.prompter.progressLog.clear();
     f.zipList.select(1);

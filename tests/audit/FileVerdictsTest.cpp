@@ -20,9 +20,9 @@ struct VerdictCase
     std::vector<GameSpec> games;
     std::vector<FileSpec> zipFiles; // written as GAME.ZIP
     QString ignoreText;
-    QString base, type;             // the file-list row to inspect
+    QString base, type; // the file-list row to inspect
     QString colour;
-    QString info;                   // the File Info box
+    QString info; // the File Info box
 };
 
 void PrintTo(const VerdictCase &c, std::ostream *os) { *os << c.name; }
@@ -63,44 +63,78 @@ const QString unknownText =
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, VerdictRow,
     ::testing::Values(
-        VerdictCase{"IdenticalFileIsPerfect", {{QStringLiteral("GAME.ZIP"), {A, B}}}, {A, B}, {},
-                    QStringLiteral("A"), QStringLiteral("EXE"), QStringLiteral("0x009900"),
+        VerdictCase{"IdenticalFileIsPerfect",
+                    {{QStringLiteral("GAME.ZIP"), {A, B}}},
+                    {A, B},
+                    {},
+                    QStringLiteral("A"),
+                    QStringLiteral("EXE"),
+                    QStringLiteral("0x009900"),
                     QStringLiteral("This file is a perfect match!")},
         // Found by the case-insensitive walk: no nameMatch, so low bits 11.
         VerdictCase{"CaseOnlyNameIsARename",
                     {{QStringLiteral("GAME.ZIP"), {A, {QStringLiteral("ReadMe.txt"), content(4)}}}},
-                    {A, {QStringLiteral("README.TXT"), content(4)}}, {}, QStringLiteral("README"),
-                    QStringLiteral("TXT"), QStringLiteral("0x0040c0"),
+                    {A, {QStringLiteral("README.TXT"), content(4)}},
+                    {},
+                    QStringLiteral("README"),
+                    QStringLiteral("TXT"),
+                    QStringLiteral("0x0040c0"),
                     QStringLiteral("File has likely been renamed.\rShould be:ReadMe.txt")},
         VerdictCase{"SameContentOtherNameIsFoundByCrc",
                     {{QStringLiteral("GAME.ZIP"), {A, {QStringLiteral("ORIG.TXT"), content(4)}}}},
-                    {A, {QStringLiteral("NEW.TXT"), content(4)}}, {}, QStringLiteral("NEW"), QStringLiteral("TXT"),
-                    QStringLiteral("0x0040c0"), QStringLiteral("File has likely been renamed.\rShould be:ORIG.TXT")},
+                    {A, {QStringLiteral("NEW.TXT"), content(4)}},
+                    {},
+                    QStringLiteral("NEW"),
+                    QStringLiteral("TXT"),
+                    QStringLiteral("0x0040c0"),
+                    QStringLiteral("File has likely been renamed.\rShould be:ORIG.TXT")},
         VerdictCase{"RenamedAndRedatedFile",
                     {{QStringLiteral("GAME.ZIP"), {A, {QStringLiteral("ORIG.TXT"), content(4)}}}},
-                    {A, {QStringLiteral("NEW.TXT"), content(4), 0x21896000u}}, {}, QStringLiteral("NEW"),
-                    QStringLiteral("TXT"), QStringLiteral("0x00c0c0"),
-                    QStringLiteral("This file has a CRC+size match, but filename+timestamp are wrong.\rShould be:ORIG.TXT")},
+                    {A, {QStringLiteral("NEW.TXT"), content(4), 0x21896000u}},
+                    {},
+                    QStringLiteral("NEW"),
+                    QStringLiteral("TXT"),
+                    QStringLiteral("0x00c0c0"),
+                    QStringLiteral(
+                        "This file has a CRC+size match, but filename+timestamp are wrong.\rShould be:ORIG.TXT")},
         VerdictCase{"ModifiedFileKeepsNameAndSize",
                     {{QStringLiteral("GAME.ZIP"), {A, B}}},
-                    {A, {QStringLiteral("B.DAT"), QByteArray(content(2).size(), 'z'), 0x21896000u}}, {},
-                    QStringLiteral("B"), QStringLiteral("DAT"), QStringLiteral("0xA0522D"),
+                    {A, {QStringLiteral("B.DAT"), QByteArray(content(2).size(), 'z'), 0x21896000u}},
+                    {},
+                    QStringLiteral("B"),
+                    QStringLiteral("DAT"),
+                    QStringLiteral("0xA0522D"),
                     unknownText
                         + QStringLiteral("CRC mismatch for this file.\rFilename and size are correct.\r"
                                          "File has likely been modified.\r")},
-        VerdictCase{"MissingFileNoOtherGameHolds", {{QStringLiteral("GAME.ZIP"), {A, B, C}}}, {A, B}, {},
-                    QStringLiteral("C"), QStringLiteral("DAT"), QStringLiteral("0x0000ff"),
-                    QStringLiteral("This file is missing from the zip file.\rNo other dat entries for that file found.")},
+        VerdictCase{"MissingFileNoOtherGameHolds",
+                    {{QStringLiteral("GAME.ZIP"), {A, B, C}}},
+                    {A, B},
+                    {},
+                    QStringLiteral("C"),
+                    QStringLiteral("DAT"),
+                    QStringLiteral("0x0000ff"),
+                    QStringLiteral(
+                        "This file is missing from the zip file.\rNo other dat entries for that file found.")},
         VerdictCase{"MissingFileAnotherGameHolds",
-                    {{QStringLiteral("OTHER.ZIP"), {C}}, {QStringLiteral("GAME.ZIP"), {A, B, C}}}, {A, B}, {},
-                    QStringLiteral("C"), QStringLiteral("DAT"), QStringLiteral("6600CC"),
+                    {{QStringLiteral("OTHER.ZIP"), {C}}, {QStringLiteral("GAME.ZIP"), {A, B, C}}},
+                    {A, B},
+                    {},
+                    QStringLiteral("C"),
+                    QStringLiteral("DAT"),
+                    QStringLiteral("6600CC"),
                     QStringLiteral("This file is missing from this zip.\rThis file exists in at least 1 other zips, "
                                    "such as\rOTHER.ZIP")},
-        VerdictCase{"IgnoredExtraFileIsGrey", {{QStringLiteral("GAME.ZIP"), {A, B}}},
-                    {A, B, {QStringLiteral("AD.NFO"), content(20)}}, QStringLiteral("min_filesize = -1\n*,nfo,*\n"),
-                    QStringLiteral("AD"), QStringLiteral("NFO"), QStringLiteral("0x999999"),
-                    unknownText + QStringLiteral("This file is extra in this zip when compared to the dat.\r\r"
-                                                 "This type of file is in your ignore list.\r\r")}),
+        VerdictCase{"IgnoredExtraFileIsGrey",
+                    {{QStringLiteral("GAME.ZIP"), {A, B}}},
+                    {A, B, {QStringLiteral("AD.NFO"), content(20)}},
+                    QStringLiteral("min_filesize = -1\n*,nfo,*\n"),
+                    QStringLiteral("AD"),
+                    QStringLiteral("NFO"),
+                    QStringLiteral("0x999999"),
+                    unknownText
+                        + QStringLiteral("This file is extra in this zip when compared to the dat.\r\r"
+                                         "This type of file is in your ignore list.\r\r")}),
     [](const ::testing::TestParamInfo<VerdictCase> &info) { return std::string(info.param.name); });
 
 TEST(FileVerdicts, CaseOnlyPartnerNotesTheCatalogueName)
@@ -111,8 +145,8 @@ TEST(FileVerdicts, CaseOnlyPartnerNotesTheCatalogueName)
     f.listAndScanAll();
     f.showRow(0);
     const FileRecord &entry = f.listing.entries.at(QStringLiteral("README.TXT"));
-    EXPECT_EQ(entry.flags, FileVerdict::caseOnlyName | FileVerdict::crcMatch | FileVerdict::sizeMatch
-                               | FileVerdict::timeMatch);
+    EXPECT_EQ(entry.flags,
+              FileVerdict::caseOnlyName | FileVerdict::crcMatch | FileVerdict::sizeMatch | FileVerdict::timeMatch);
     EXPECT_EQ(entry.expectedName, QStringLiteral("ReadMe.txt"));
     // The verdict is stored with the catalogue file too.
     EXPECT_EQ(f.catalogue.game(0).files[1].flags, entry.flags);
@@ -138,9 +172,10 @@ TEST(FileVerdicts, FileOfAnotherGameOffersTheSwitch)
     f.scan.showFileVerdict();
     ASSERT_EQ(f.prompter.messages.size(), 1u);
     EXPECT_EQ(f.prompter.messages[0].kind, Kind::Question);
-    EXPECT_EQ(f.prompter.messages[0].text,
-              QStringLiteral("This file is extra in this zip when compared to the dat.\r\r"
-                             "This file is found in a different entry in the DAT:\r\nOTHER.ZIP\r\nSwitch to this zip?"));
+    EXPECT_EQ(
+        f.prompter.messages[0].text,
+        QStringLiteral("This file is extra in this zip when compared to the dat.\r\r"
+                       "This file is found in a different entry in the DAT:\r\nOTHER.ZIP\r\nSwitch to this zip?"));
     EXPECT_EQ(f.zipList.cell(0, ZipColumn::colourCell), QStringLiteral("0xff00ff|0"));
 
     f.prompter.answerQuestion(true);
@@ -177,10 +212,11 @@ protected:
     void SetUp() override
     {
         f.addGame(QStringLiteral("GAME.ZIP"), {A, B, C});
-        f.writeZip(QStringLiteral("GAME.ZIP"),
-                   {{QStringLiteral("GAME/"), {}}, {QStringLiteral("GAME/A.EXE"), content(1)},
-                    {QStringLiteral("GAME/B.DAT"), content(2)}, {QStringLiteral("GAME/SUB/"), {}},
-                    {QStringLiteral("GAME/JUNK.TXT"), content(30)}});
+        f.writeZip(QStringLiteral("GAME.ZIP"), {{QStringLiteral("GAME/"), {}},
+                                                {QStringLiteral("GAME/A.EXE"), content(1)},
+                                                {QStringLiteral("GAME/B.DAT"), content(2)},
+                                                {QStringLiteral("GAME/SUB/"), {}},
+                                                {QStringLiteral("GAME/JUNK.TXT"), content(30)}});
         f.scan.listZips();
     }
 
@@ -205,12 +241,12 @@ TEST_F(BuriedZip, ShowsWarningRowEntriesAndMissingPlaceholders)
     EXPECT_EQ(f.scan.fileCountLabel, QStringLiteral("5 files"));
     EXPECT_TRUE(f.scan.folderWarning);
     EXPECT_EQ(f.scan.currentZipName, QStringLiteral("GAME.ZIP"));
-    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Warning, all files inside folder"), QStringLiteral("A"),
-                                         QStringLiteral("B"), QStringLiteral("JUNK"), QStringLiteral("SUB\\"),
-                                         QStringLiteral("C")}));
-    EXPECT_EQ(f.fileList.rowCells(0), (QStringList{QStringLiteral("0x042691"),
-                                                   QStringLiteral("Warning, all files inside folder"),
-                                                   QStringLiteral("GAME\\"), QString(), QString(), QString()}));
+    EXPECT_EQ(shownNames(),
+              (QStringList{QStringLiteral("Warning, all files inside folder"), QStringLiteral("A"), QStringLiteral("B"),
+                           QStringLiteral("JUNK"), QStringLiteral("SUB\\"), QStringLiteral("C")}));
+    EXPECT_EQ(f.fileList.rowCells(0),
+              (QStringList{QStringLiteral("0x042691"), QStringLiteral("Warning, all files inside folder"),
+                           QStringLiteral("GAME\\"), QString(), QString(), QString()}));
     EXPECT_EQ(f.fileList.rowCells(1),
               (QStringList{QStringLiteral("0x009900"), QStringLiteral("A"), QStringLiteral("EXE"),
                            QStringLiteral("107"), QStringLiteral("2000/01/01 12:00:00"),
@@ -226,7 +262,8 @@ TEST_F(BuriedZip, HideBoxesLeaveOutTheirRows)
 
     f.scan.hide.matchingCrcs = true;
     f.showRow(0);
-    EXPECT_EQ(shownNames(), (QStringList{warning, QStringLiteral("JUNK"), QStringLiteral("SUB\\"), QStringLiteral("C")}));
+    EXPECT_EQ(shownNames(),
+              (QStringList{warning, QStringLiteral("JUNK"), QStringLiteral("SUB\\"), QStringLiteral("C")}));
 
     f.scan.hide = {};
     f.scan.hide.folders = true;

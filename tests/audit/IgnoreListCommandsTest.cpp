@@ -1,6 +1,6 @@
-#include "base/ListTable.h"
-#include "audit/IgnoreList.h"
 #include "audit/IgnoreListCommands.h"
+#include "audit/IgnoreList.h"
+#include "base/ListTable.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 

@@ -42,10 +42,10 @@ struct ScoreCase
     const char *name;
     QString zipName;
     std::vector<FileSpec> zipFiles;
-    bool marker = false;        // the game carries the marker date
-    QString ignoreText;         // TLignore.ini content, or empty
-    QStringList cells;          // the row's seven cells after the scan
-    quint32 status = 0;         // GAME.ZIP's status word after the scan
+    bool marker = false; // the game carries the marker date
+    QString ignoreText;  // TLignore.ini content, or empty
+    QStringList cells;   // the row's seven cells after the scan
+    quint32 status = 0;  // GAME.ZIP's status word after the scan
 };
 
 void PrintTo(const ScoreCase &c, std::ostream *os) { *os << c.name; }
@@ -70,58 +70,99 @@ TEST_P(ScoreRow, WritesCellsAndStatus)
     EXPECT_EQ(f.catalogue.game(game).statusBits, c.status);
 }
 
-const std::vector<FileSpec> strangers = {{QStringLiteral("AD.NFO"), content(20)}, {QStringLiteral("BBS.TXT"), content(21)}};
+const std::vector<FileSpec> strangers = {{QStringLiteral("AD.NFO"), content(20)},
+                                         {QStringLiteral("BBS.TXT"), content(21)}};
 const QString ignoreStrangers = QStringLiteral("min_filesize = -1\n*,nfo,*\nbbs,txt,*\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, ScoreRow,
     ::testing::Values(
-        ScoreCase{"PerfectReplacesTheWholeStatusWord", QStringLiteral("GAME.ZIP"), fiveFiles(), true, {},
+        ScoreCase{"PerfectReplacesTheWholeStatusWord",
+                  QStringLiteral("GAME.ZIP"),
+                  fiveFiles(),
+                  true,
+                  {},
                   {QStringLiteral("0x009900|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("perfect!"),
                    QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0")},
                   GameStatus::perfect},
-        ScoreCase{"OtherFileNameNeedsRename", QStringLiteral("Game (1990).zip"), fiveFiles(), false, {},
+        ScoreCase{"OtherFileNameNeedsRename",
+                  QStringLiteral("Game (1990).zip"),
+                  fiveFiles(),
+                  false,
+                  {},
                   {QStringLiteral("0x006699|1"), QStringLiteral("Game (1990).zip"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0")},
                   GameStatus::renameNeeded},
-        ScoreCase{"TwoExtraFilesScore102", QStringLiteral("GAME.ZIP"), plus(fiveFiles(), strangers), false, {},
+        ScoreCase{"TwoExtraFilesScore102",
+                  QStringLiteral("GAME.ZIP"),
+                  plus(fiveFiles(), strangers),
+                  false,
+                  {},
                   {QStringLiteral("0xff00ff|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("102"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("2")},
                   GameStatus::extraFiles},
-        ScoreCase{"IgnoredExtrasScore100ButStayPurple", QStringLiteral("GAME.ZIP"), plus(fiveFiles(), strangers),
-                  false, ignoreStrangers,
+        ScoreCase{"IgnoredExtrasScore100ButStayPurple",
+                  QStringLiteral("GAME.ZIP"),
+                  plus(fiveFiles(), strangers),
+                  false,
+                  ignoreStrangers,
                   {QStringLiteral("0xff00ff|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("2")},
                   GameStatus::perfect | GameStatus::extraFiles},
-        ScoreCase{"ThreeOfFiveScore60", QStringLiteral("GAME.ZIP"), firstN(3), false, {},
+        ScoreCase{"ThreeOfFiveScore60",
+                  QStringLiteral("GAME.ZIP"),
+                  firstN(3),
+                  false,
+                  {},
                   {QStringLiteral("0x0000ff|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("60"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("0")},
                   GameStatus::missingFiles},
         // Single precision makes this 90; double precision would give 89.
-        ScoreCase{"FourOfFivePlusOneScore90", QStringLiteral("GAME.ZIP"),
-                  plus(firstN(4), {{QStringLiteral("SETUP.CFG"), content(30)}}), false, {},
+        ScoreCase{"FourOfFivePlusOneScore90",
+                  QStringLiteral("GAME.ZIP"),
+                  plus(firstN(4), {{QStringLiteral("SETUP.CFG"), content(30)}}),
+                  false,
+                  {},
                   {QStringLiteral("0xA0522D|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("90"), QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("1")},
                   GameStatus::crcCollision},
-        ScoreCase{"MarkerTintsInLowerCaseHex", QStringLiteral("GAME.ZIP"), firstN(3), true, {},
+        ScoreCase{"MarkerTintsInLowerCaseHex",
+                  QStringLiteral("GAME.ZIP"),
+                  firstN(3),
+                  true,
+                  {},
                   {QStringLiteral("0x7700ff|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("60"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("0")},
                   kMarkerStatusBit | GameStatus::missingFiles},
-        ScoreCase{"MarkerTintOnMissingAndExtra", QStringLiteral("GAME.ZIP"),
-                  plus(firstN(4), {{QStringLiteral("SETUP.CFG"), content(30)}}), true, {},
+        ScoreCase{"MarkerTintOnMissingAndExtra",
+                  QStringLiteral("GAME.ZIP"),
+                  plus(firstN(4), {{QStringLiteral("SETUP.CFG"), content(30)}}),
+                  true,
+                  {},
                   {QStringLiteral("0xf7522d|1"), QStringLiteral("GAME.ZIP"), QStringLiteral("GAME.ZIP"),
                    QStringLiteral("90"), QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("1")},
                   kMarkerStatusBit | GameStatus::crcCollision},
-        ScoreCase{"NothingKnownIsNoGoodMatch", QStringLiteral("GAME.ZIP"), strangers, false, {},
+        ScoreCase{"NothingKnownIsNoGoodMatch",
+                  QStringLiteral("GAME.ZIP"),
+                  strangers,
+                  false,
+                  {},
                   {QStringLiteral("0x000000"), QStringLiteral("GAME.ZIP"), QStringLiteral("no good matches"),
                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")},
                   0},
-        ScoreCase{"OneOfFiveAmongManyIsNoGoodMatch", QStringLiteral("GAME.ZIP"), plus(firstN(1), unrelated(30)),
-                  false, {},
+        ScoreCase{"OneOfFiveAmongManyIsNoGoodMatch",
+                  QStringLiteral("GAME.ZIP"),
+                  plus(firstN(1), unrelated(30)),
+                  false,
+                  {},
                   {QStringLiteral("0x000000"), QStringLiteral("GAME.ZIP"), QStringLiteral("no good matches"),
                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("31")},
                   0},
-        ScoreCase{"EmptyZipIsNoGoodMatch", QStringLiteral("GAME.ZIP"), {}, false, {},
+        ScoreCase{"EmptyZipIsNoGoodMatch",
+                  QStringLiteral("GAME.ZIP"),
+                  {},
+                  false,
+                  {},
                   {QStringLiteral("0x000000"), QStringLiteral("GAME.ZIP"), QStringLiteral("no good matches"),
                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
                   0}),

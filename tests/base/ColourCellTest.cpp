@@ -28,14 +28,13 @@ TEST_P(ColourCells, ReadColourAndGameAndWriteThemBackUnchanged)
     EXPECT_EQ(cell.format(), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ColourCell, ColourCells,
-    ::testing::Values(CellCase{"plainBlack", u"0x000000", 0, std::nullopt},
-                      CellCase{"withGameId", u"0x009900|1a", 0x009900, 0x1a},
-                      CellCase{"withoutPrefix", u"a070f0", 0xa070f0, std::nullopt},
-                      CellCase{"upperCase", u"6600CC", 0x6600CC, std::nullopt},
-                      CellCase{"unreadableIsBlack", u"red", 0, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(ColourCell, ColourCells,
+                         ::testing::Values(CellCase{"plainBlack", u"0x000000", 0, std::nullopt},
+                                           CellCase{"withGameId", u"0x009900|1a", 0x009900, 0x1a},
+                                           CellCase{"withoutPrefix", u"a070f0", 0xa070f0, std::nullopt},
+                                           CellCase{"upperCase", u"6600CC", 0x6600CC, std::nullopt},
+                                           CellCase{"unreadableIsBlack", u"red", 0, std::nullopt}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST(ColourCell, MarkerTintAndGameSwitchKeepTheTextForm)
 {

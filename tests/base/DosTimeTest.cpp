@@ -24,9 +24,9 @@ TEST(DosTime, OddSecondRoundsDown)
 
 TEST(DosTime, DatesThatDoNotExistAreRefused)
 {
-    for (const DosFields &f : {DosFields{1994, 13, 1, 0, 0, 0}, DosFields{1994, 2, 30, 0, 0, 0},
-                               DosFields{1979, 12, 31, 0, 0, 0}, DosFields{2108, 1, 1, 0, 0, 0},
-                               DosFields{2000, 1, 1, 24, 0, 0}, DosFields{2000, 1, 1, 0, 60, 0}})
+    for (const DosFields &f :
+         {DosFields{1994, 13, 1, 0, 0, 0}, DosFields{1994, 2, 30, 0, 0, 0}, DosFields{1979, 12, 31, 0, 0, 0},
+          DosFields{2108, 1, 1, 0, 0, 0}, DosFields{2000, 1, 1, 24, 0, 0}, DosFields{2000, 1, 1, 0, 60, 0}})
         EXPECT_FALSE(packDosDateTime(f)) << f.year << '-' << f.month << '-' << f.day;
     EXPECT_TRUE(packDosDateTime({2107, 12, 31, 23, 59, 58}));
 }

@@ -1,5 +1,5 @@
-#include "base/CRegistry.h"
 #include "base/Settings.h"
+#include "base/CRegistry.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 

@@ -1,6 +1,6 @@
+#include "catalogue/BatchDatBuilder.h"
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
-#include "catalogue/BatchDatBuilder.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
 #include "catalogue/DatWriter.h"
@@ -57,26 +57,44 @@ TEST(BatchDatConfig, MakeDatSectionsInOrder)
         {"all sections, a commented target before the job",
          u"<header>\nTarvolend (\n\tName:Set\n</header>\n<tempdat>\n/tmp/dats\n</tempdat>\n"
          ";<target>skip.dat</target>\n<target>games.dat</target>\n<paths>/z/games</paths>\n"_s,
-         u"Tarvolend (\n\tName:Set"_s, u"/tmp/dats/"_s, {Job{u"games.dat"_s, u"/z/games"_s}}},
+         u"Tarvolend (\n\tName:Set"_s,
+         u"/tmp/dats/"_s,
+         {Job{u"games.dat"_s, u"/z/games"_s}}},
         {"folder on the tag's own line keeps its separator",
-         u"<tempdat>/tmp/dats/\n</tempdat>\n<target> a.dat </target><paths>/z/a</paths>"_s, std::nullopt,
-         u"/tmp/dats/"_s, {Job{u"a.dat"_s, u"/z/a"_s}}},
+         u"<tempdat>/tmp/dats/\n</tempdat>\n<target> a.dat </target><paths>/z/a</paths>"_s,
+         std::nullopt,
+         u"/tmp/dats/"_s,
+         {Job{u"a.dat"_s, u"/z/a"_s}}},
         {"missing header and temporary folder",
          u"<target>a.dat</target>\n<paths>/z/a</paths>\n\n<target>b.dat</target>\n<paths>/z/b</paths>\n"_s,
-         std::nullopt, std::nullopt, {Job{u"a.dat"_s, u"/z/a"_s}, Job{u"b.dat"_s, u"/z/b"_s}}},
+         std::nullopt,
+         std::nullopt,
+         {Job{u"a.dat"_s, u"/z/a"_s}, Job{u"b.dat"_s, u"/z/b"_s}}},
         {"relative paths as written",
-         u"<tempdat>\ndats\n</tempdat>\n<target>sub/Games.dat</target>\n<paths>zips</paths>"_s, std::nullopt,
-         u"dats/"_s, {Job{u"sub/Games.dat"_s, u"zips"_s}}},
-        {"an empty temporary folder is none", u"<tempdat>\n</tempdat>\n<target>a.dat</target><paths>/z</paths>"_s,
-         std::nullopt, std::nullopt, {Job{u"a.dat"_s, u"/z"_s}}},
+         u"<tempdat>\ndats\n</tempdat>\n<target>sub/Games.dat</target>\n<paths>zips</paths>"_s,
+         std::nullopt,
+         u"dats/"_s,
+         {Job{u"sub/Games.dat"_s, u"zips"_s}}},
+        {"an empty temporary folder is none",
+         u"<tempdat>\n</tempdat>\n<target>a.dat</target><paths>/z</paths>"_s,
+         std::nullopt,
+         std::nullopt,
+         {Job{u"a.dat"_s, u"/z"_s}}},
         {"a target without paths is dropped",
-         u"<target>a.dat</target>\n<target>b.dat</target>\n<paths>/z/b</paths>"_s, std::nullopt, std::nullopt,
+         u"<target>a.dat</target>\n<target>b.dat</target>\n<paths>/z/b</paths>"_s,
+         std::nullopt,
+         std::nullopt,
          {Job{u"b.dat"_s, u"/z/b"_s}}},
         {"stray text ends the jobs",
          u"<target>a.dat</target><paths>/z/a</paths>\nrubbish\n<target>b.dat</target><paths>/z/b</paths>"_s,
-         std::nullopt, std::nullopt, {Job{u"a.dat"_s, u"/z/a"_s}}},
-        {"sections out of order are not read", u"<tempdat>/t</tempdat>\n<header>h</header>"_s, std::nullopt,
-         u"/t/"_s, {}},
+         std::nullopt,
+         std::nullopt,
+         {Job{u"a.dat"_s, u"/z/a"_s}}},
+        {"sections out of order are not read",
+         u"<tempdat>/t</tempdat>\n<header>h</header>"_s,
+         std::nullopt,
+         u"/t/"_s,
+         {}},
     };
     for (const MakeDatRow &row : rows) {
         const BatchDatBuilder::MakeDatConfig config = BatchDatBuilder::parseMakeDatConfig(row.text);
@@ -144,7 +162,9 @@ protected:
     void SetUp() override
     {
         root = dir.path();
-        ASSERT_TRUE(ZipBuilder().add(u"ONE.TXT"_s, "one\r\n").add(u"DOC/READ ME.TXT"_s, "x", 0x2A4320A3u)
+        ASSERT_TRUE(ZipBuilder()
+                        .add(u"ONE.TXT"_s, "one\r\n")
+                        .add(u"DOC/READ ME.TXT"_s, "x", 0x2A4320A3u)
                         .write(root + u"/games/A.zip"_s));
         ASSERT_TRUE(ZipBuilder().add(u"X.TXT"_s, QByteArray()).write(root + u"/games/sub/B.ZIP"_s));
         ASSERT_TRUE(ZipBuilder().add(u"T.TXT"_s, "t").write(root + u"/tools/T.zip"_s));
@@ -154,10 +174,15 @@ protected:
         config = root + u"/cfg.txt"_s;
         const QByteArray r = root.toUtf8();
         testutil::writeFile(config, "<header>\nTarvolend (\n\tName:Set\n\tDescription: built __DATE__\n</header>\n"
-                                    "<tempdat>\n" + r + "/dats\n</tempdat>\n"
-                                    "; the tools are done by hand\n"
-                                    "<target>games.dat</target>\n<paths>" + r + "/games</paths>\n"
-                                    "<target>tools.dat</target>\n<paths>" + r + "/tools</paths>\n");
+                                    "<tempdat>\n"
+                                        + r
+                                        + "/dats\n</tempdat>\n"
+                                          "; the tools are done by hand\n"
+                                          "<target>games.dat</target>\n<paths>"
+                                        + r
+                                        + "/games</paths>\n"
+                                          "<target>tools.dat</target>\n<paths>"
+                                        + r + "/tools</paths>\n");
     }
 
     int run()
@@ -179,15 +204,16 @@ TEST_F(MakeDatRun, BuildsEachJobAndThenOnlyWhatChanged)
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(testutil::readFile(root + u"/dats/header.txt"_s),
               kBom + "Tarvolend (\r\n\tName:Set\r\n\tDescription: built " + kStamp.toUtf8());
-    EXPECT_TRUE(testutil::sameBytes(kBom
-                                        + "\r\ngame (\r\n\tname \"A.zip\"\r\n"
-                                          "\tfile ( name DOC\\READ ME.TXT size 1 date 2001/02/03 04:05:06 crc 8CDC1683 )\r\n"
-                                          "\tfile ( name ONE.TXT size 5 date 2000/01/01 12:00:00 crc 1DDE0929 )\r\n"
-                                          ")\r\n"
-                                          "\r\ngame (\r\n\tname \"B.ZIP\"\r\n"
-                                          "\tfile ( name X.TXT size 0 date 2000/01/01 12:00:00 crc 00000000 )\r\n"
-                                          ")\r\n",
-                                    testutil::readFile(root + u"/dats/games.dat"_s)));
+    EXPECT_TRUE(
+        testutil::sameBytes(kBom
+                                + "\r\ngame (\r\n\tname \"A.zip\"\r\n"
+                                  "\tfile ( name DOC\\READ ME.TXT size 1 date 2001/02/03 04:05:06 crc 8CDC1683 )\r\n"
+                                  "\tfile ( name ONE.TXT size 5 date 2000/01/01 12:00:00 crc 1DDE0929 )\r\n"
+                                  ")\r\n"
+                                  "\r\ngame (\r\n\tname \"B.ZIP\"\r\n"
+                                  "\tfile ( name X.TXT size 0 date 2000/01/01 12:00:00 crc 00000000 )\r\n"
+                                  ")\r\n",
+                            testutil::readFile(root + u"/dats/games.dat"_s)));
     EXPECT_EQ(testutil::readFile(root + u"/dats/games.pat"_s), kBom);
     EXPECT_TRUE(QFile::exists(root + u"/dats/tools.dat"_s));
     EXPECT_TRUE(prompter.messages.empty());
@@ -221,13 +247,13 @@ TEST_F(MakeDatRun, BuildsEachJobAndThenOnlyWhatChanged)
 TEST_F(MakeDatRun, TargetThatCannotBeCreatedStopsTheRunAndSaysWhy)
 {
     const QByteArray r = root.toUtf8();
-    testutil::writeFile(config, "<target>" + r + "/no/such/a.dat</target>\n<paths>" + r + "/games</paths>\n<target>"
-                                    + r + "/dats/b.dat</target>\n<paths>" + r + "/tools</paths>\n");
+    testutil::writeFile(config, "<target>" + r + "/no/such/a.dat</target>\n<paths>" + r + "/games</paths>\n<target>" + r
+                                    + "/dats/b.dat</target>\n<paths>" + r + "/tools</paths>\n");
     EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     EXPECT_FALSE(QFile::exists(root + u"/dats/b.dat"_s));
     ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
-    EXPECT_TRUE(prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + root
-                                                                 + u"/no/such/a.pat ("_s));
+    EXPECT_TRUE(
+        prompter.texts(Kind::Warning).first().startsWith(u"Failed to open dat file:"_s + root + u"/no/such/a.pat ("_s));
 }
 
 // A DAT from an earlier build, newer than nothing: every job runs.
@@ -298,10 +324,10 @@ TEST_F(MakeDatFailure, AMissingOrEmptiedSourceFolderKeepsTheEarlierDat)
     ASSERT_TRUE(QDir().mkpath(games)); // a mount point with nothing mounted
     EXPECT_EQ(run(), BatchDatBuilder::kFailed);
     expectEarlierDatKept();
-    EXPECT_EQ(prompter.texts(Kind::Warning),
-              (QStringList{u"Source folder not found: "_s + games + u"\r\n"_s + dat + u" was left as it was."_s,
-                           u"Source folder holds no ZIP files: "_s + games + u"\r\n"_s + dat
-                               + u" was left as it was."_s}));
+    EXPECT_EQ(
+        prompter.texts(Kind::Warning),
+        (QStringList{u"Source folder not found: "_s + games + u"\r\n"_s + dat + u" was left as it was."_s,
+                     u"Source folder holds no ZIP files: "_s + games + u"\r\n"_s + dat + u" was left as it was."_s}));
 }
 
 TEST_F(MakeDatRun, MissingOrEmptyConfigurationDoesNothing)
@@ -409,22 +435,22 @@ TEST_F(MakeDatsRun, MirrorsEveryZipNewestFirstAndLogsIt)
 {
     EXPECT_EQ(run(), BatchDatBuilder::kFailed); // bad.zip
     const QByteArray s = src.toUtf8();
-    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat"
-                                        + "\r\n" + s + "/A.zip wrote dat, wrote pat"
-                                        + "\r\n" + s + "/bad.zip\rzip2map4 error"
-                                        + ending("creation", 3, "created")
-                                        + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
-                                        + ending("cleanup", 2, "checked"),
+    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat" + "\r\n" + s
+                                        + "/A.zip wrote dat, wrote pat" + "\r\n" + s + "/bad.zip\rzip2map4 error"
+                                        + ending("creation", 3, "created") + "dat/pat cleanup started @"
+                                        + kStamp.toUtf8() + "\r\n" + ending("cleanup", 2, "checked"),
                                     takeLog()));
     EXPECT_EQ(testutil::readFile(dats + u"/header.txt"_s), kBom + "Tarvolend (");
-    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\ngame (\r\n\tname \"B.ZIP\"\r\n"
-                                           "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8CDC1683 )\r\n"
-                                           ")\r\n",
+    EXPECT_TRUE(testutil::sameBytes(kBom
+                                        + "\r\ngame (\r\n\tname \"B.ZIP\"\r\n"
+                                          "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8CDC1683 )\r\n"
+                                          ")\r\n",
                                     testutil::readFile(dats + u"/sub/B.dat"_s)));
-    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\ngame (\r\n\tname \"src/sub/B.ZIP\"\r\n"
-                                           "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8cdc1683"
-                                           " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
-                                           ")\r\n",
+    EXPECT_TRUE(testutil::sameBytes(kBom
+                                        + "\r\ngame (\r\n\tname \"src/sub/B.ZIP\"\r\n"
+                                          "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8cdc1683"
+                                          " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
+                                          ")\r\n",
                                     testutil::readFile(dats + u"/sub/B.pat"_s)));
     // An unreadable ZIP gets no empty block that would pass for up to date.
     EXPECT_FALSE(QFile::exists(dats + u"/bad.dat"_s));
@@ -433,11 +459,9 @@ TEST_F(MakeDatsRun, MirrorsEveryZipNewestFirstAndLogsIt)
     // Unchanged ZIPs are not read again; the unreadable one is tried again.
     ASSERT_TRUE(QFile::remove(src + u"/bad.zip"_s));
     EXPECT_EQ(run(), BatchDatBuilder::kDone);
-    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP-->up to date"
-                                        + "\r\n" + s + "/A.zip-->up to date"
-                                        + ending("creation", 2, "created")
-                                        + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
-                                        + ending("cleanup", 2, "checked"),
+    EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP-->up to date" + "\r\n" + s + "/A.zip-->up to date"
+                                        + ending("creation", 2, "created") + "dat/pat cleanup started @"
+                                        + kStamp.toUtf8() + "\r\n" + ending("cleanup", 2, "checked"),
                                     takeLog()));
 
     // A newer ZIP is rebuilt; a deleted one loses its DAT and ".pat".
@@ -446,9 +470,8 @@ TEST_F(MakeDatsRun, MirrorsEveryZipNewestFirstAndLogsIt)
     testutil::writeFile(dats + u"/sub/B.dat"_s, "stale");
     EXPECT_EQ(run(), BatchDatBuilder::kDone);
     EXPECT_TRUE(testutil::sameBytes(kBom + "\r\n" + s + "/sub/B.ZIP wrote dat, wrote pat"
-                                        + ending("creation", 1, "created")
-                                        + "dat/pat cleanup started @" + kStamp.toUtf8() + "\r\n"
-                                        + "\r\n" + dats.toUtf8() + "/A.dat deleted dat+pat, "
+                                        + ending("creation", 1, "created") + "dat/pat cleanup started @"
+                                        + kStamp.toUtf8() + "\r\n" + "\r\n" + dats.toUtf8() + "/A.dat deleted dat+pat, "
                                         + ending("cleanup", 2, "checked"),
                                     takeLog()));
     EXPECT_FALSE(QFile::exists(dats + u"/A.dat"_s));
@@ -512,14 +535,14 @@ TEST_F(MakeDatsRun, FoldersThatWouldLoseDatsAreRefusedBeforeAnythingIsDeleted)
         {"source folder with no ZIP (unmounted)", dats, empty + u'/',
          u"Source folder holds no ZIP files: "_s + empty + u'/' + nothingDone},
         {"DAT folder is the source folder", src, src + u'/',
-         u"The DAT folder "_s + src + u"/ must not be the source folder "_s + src
-             + u"/, lie inside it or hold it."_s + nothingDone},
+         u"The DAT folder "_s + src + u"/ must not be the source folder "_s + src + u"/, lie inside it or hold it."_s
+             + nothingDone},
         {"DAT folder inside the source folder", src + u"/sub"_s, src + u'/',
          u"The DAT folder "_s + src + u"/sub/ must not be the source folder "_s + src
              + u"/, lie inside it or hold it."_s + nothingDone},
         {"DAT folder holds the source folder", root, src + u'/',
-         u"The DAT folder "_s + root + u"/ must not be the source folder "_s + src
-             + u"/, lie inside it or hold it."_s + nothingDone},
+         u"The DAT folder "_s + root + u"/ must not be the source folder "_s + src + u"/, lie inside it or hold it."_s
+             + nothingDone},
         {"no source folder named", dats, QString(), u"The configuration names no source folder."_s + nothingDone},
     };
     // The user's own DATs, beside the ZIPs and in the mirror.
@@ -626,8 +649,8 @@ TEST_F(MakeDatsRun, AnArchiveRefusedForHashingIsLoggedAndGetsNoSha1)
               QStringList{u"No SHA-1 values for "_s + src + u"/OVERLAP.zip: entries whose data overlap"_s});
     EXPECT_TRUE(takeLog().contains(src.toUtf8()
                                    + "/OVERLAP.zip\rno sha1: entries whose data overlap wrote dat, wrote pat"));
-    EXPECT_TRUE(testutil::readFile(dats + u"/OVERLAP.pat"_s)
-                    .contains(" sha1 ffffffffffffffffffffffffffffffffffffffff )"));
+    EXPECT_TRUE(
+        testutil::readFile(dats + u"/OVERLAP.pat"_s).contains(" sha1 ffffffffffffffffffffffffffffffffffffffff )"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "catalogue/Catalogue.h"
-#include "catalogue/NameHash.h"
 #include "base/ScanfNumber.h"
+#include "catalogue/NameHash.h"
 
 #include "common/TestUtil.h"
 
@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Adds one game made of (name, size, crc) files the way the reader builds one.
-void addGame(Catalogue &catalogue, const QString &name,
-             const std::vector<std::tuple<QString, quint32, quint32>> &files)
+void addGame(Catalogue &catalogue, const QString &name, const std::vector<std::tuple<QString, quint32, quint32>> &files)
 {
     std::vector<FileRecord> records;
     for (const auto &[fileName, size, crc] : files) {
@@ -57,8 +56,7 @@ TEST(CatalogueKeys, EmptyFilesAreKeyedByTheirNameHash)
 TEST(CatalogueKeys, FolderEntryIsStoredWithSizeZeroAndKeyedByName)
 {
     Catalogue catalogue;
-    addGame(catalogue, u"A.ZIP"_s,
-            {{u"DOCS\\"_s, 512, 0}, {u"DATA.BIN"_s, 100, 0}, {u"CRC\\"_s, 512, 0x1234}});
+    addGame(catalogue, u"A.ZIP"_s, {{u"DOCS\\"_s, 512, 0}, {u"DATA.BIN"_s, 100, 0}, {u"CRC\\"_s, 512, 0x1234}});
 
     const GameRecord *game = catalogue.findGame(0);
     ASSERT_NE(game, nullptr);
@@ -142,15 +140,11 @@ TEST_P(CatalogueCrcText, ParsesLikeScanfHex)
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, CatalogueCrcText,
-    ::testing::Values(CrcTextCase{"upperCase", u"89ABCDEF", 0x89ABCDEFu},
-                      CrcTextCase{"lowerCase", u"00ab12cd", 0x00AB12CDu},
-                      CrcTextCase{"leadingSpaceAndPrefix", u"  0x1F", 0x1Fu},
-                      CrcTextCase{"stopsAtNonHex", u"12G45678", 0x12u},
-                      CrcTextCase{"noDigits", u"zzzzzzzz", 0u},
-                      CrcTextCase{"empty", u"", 0u},
-                      CrcTextCase{"prefixOnly", u"0x", 0u},
-                      CrcTextCase{"negative", u"-1", 0xFFFFFFFFu},
-                      CrcTextCase{"nineDigitsWrap", u"123456789", 0x23456789u}),
+    ::testing::Values(
+        CrcTextCase{"upperCase", u"89ABCDEF", 0x89ABCDEFu}, CrcTextCase{"lowerCase", u"00ab12cd", 0x00AB12CDu},
+        CrcTextCase{"leadingSpaceAndPrefix", u"  0x1F", 0x1Fu}, CrcTextCase{"stopsAtNonHex", u"12G45678", 0x12u},
+        CrcTextCase{"noDigits", u"zzzzzzzz", 0u}, CrcTextCase{"empty", u"", 0u}, CrcTextCase{"prefixOnly", u"0x", 0u},
+        CrcTextCase{"negative", u"-1", 0xFFFFFFFFu}, CrcTextCase{"nineDigitsWrap", u"123456789", 0x23456789u}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(CatalogueIndex, VisitsKeysInAscendingUnsignedOrderAfterEveryChange)
@@ -212,9 +206,9 @@ TEST(CatalogueIndex, AdditionsAfterABulkLoadJoinTheLoadedIndex)
 
     std::vector<ContentKey> visited;
     catalogue.forEachContent([&](ContentKey key, const ContentIndexEntry &) { visited.push_back(key); });
-    EXPECT_EQ(visited, (std::vector<ContentKey>{makeContentKey(1, 0x10u), makeContentKey(5, 0x50u),
-                                                makeContentKey(7, 0x70u), makeContentKey(8, 0x80u),
-                                                makeContentKey(9, 0x90u)}));
+    EXPECT_EQ(visited,
+              (std::vector<ContentKey>{makeContentKey(1, 0x10u), makeContentKey(5, 0x50u), makeContentKey(7, 0x70u),
+                                       makeContentKey(8, 0x80u), makeContentKey(9, 0x90u)}));
     EXPECT_EQ(catalogue.contentKeyCount(), 5);
 }
 

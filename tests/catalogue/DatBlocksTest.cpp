@@ -18,15 +18,21 @@ using datcut::cutWholeText;
 // "game (" that is not a block start, multi-byte characters.
 TEST(DatBlocks, ChunkedWalkCutsLikeTheWholeText)
 {
-    const QByteArray lf = QByteArray("Tarvolend (\n\tName:n\n\tComment: a game (x\n")
+    const QByteArray lf =
+        QByteArray("Tarvolend (\n\tName:n\n\tComment: a game (x\n")
         + "\ngame (\n\tname \"\xC3\x84 ONE.ZIP\"\n\tfile ( name A size 1 date 1994/01/01 00:00:00 crc 00000001 )\n)\n"
         + "\ngame (\r\r\n not a start\ngame (x\ngame (\n\tname \"TWO\"\n)\n\r\ngame (\n\tname \"\xE2\x82\xAC\"\n)\n"
         + "game (";
     QByteArray crlf = lf;
     crlf.replace("\n", "\r\n");
     // A second byte-order mark is text, and a sequence cut off at the end is replaced.
-    const QByteArray inputs[] = {lf, crlf, QByteArray("\xEF\xBB\xBF") + crlf, QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + lf,
-                                 lf + "\xE2\x82", QByteArray("no header at all\r\n"), QByteArray()};
+    const QByteArray inputs[] = {lf,
+                                 crlf,
+                                 QByteArray("\xEF\xBB\xBF") + crlf,
+                                 QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + lf,
+                                 lf + "\xE2\x82",
+                                 QByteArray("no header at all\r\n"),
+                                 QByteArray()};
     for (const QByteArray &input : inputs) {
         const QStringList expected = cutWholeText(input);
         for (qsizetype chunk : {1, 2, 3, 5, 6, 7, 8, 13, 64, 1 << 20})

@@ -1,6 +1,6 @@
+#include "catalogue/DatReader.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
-#include "catalogue/DatReader.h"
 #include "catalogue/NameHash.h"
 
 #include "common/ScriptedPrompter.h"
@@ -22,7 +22,8 @@ namespace {
 
 constexpr quint32 dos(int year, int month, int day, int hour, int minute, int second)
 {
-    return quint32(((year - 1980) << 9) | (month << 5) | day) << 16 | quint32((hour << 11) | (minute << 5) | (second / 2));
+    return quint32(((year - 1980) << 9) | (month << 5) | day) << 16
+           | quint32((hour << 11) | (minute << 5) | (second / 2));
 }
 
 const QString kWeird = u"This .dat file is weird.  Couldn't locate header information."_s;
@@ -58,21 +59,21 @@ QString dump(const Catalogue &catalogue)
 {
     auto hex = [](quint64 value, int width) { return QString::number(value, 16).rightJustified(width, u'0'); };
     QString out = u"games %1 files %2 shared %3 keys %4 loaded %5\n"_s.arg(QString::number(catalogue.gameCount),
-                                                                            QString::number(catalogue.fileCount),
-                                                                            QString::number(catalogue.sharedKeyCount),
-                                                                            QString::number(catalogue.contentKeyCount()),
-                                                                            QString::number(catalogue.datLoaded));
+                                                                           QString::number(catalogue.fileCount),
+                                                                           QString::number(catalogue.sharedKeyCount),
+                                                                           QString::number(catalogue.contentKeyCount()),
+                                                                           QString::number(catalogue.datLoaded));
     const DatHeader &h = catalogue.header;
     out += QStringList{h.name, h.description, h.version, h.date, h.author, h.homepage, h.comment}.join(u'|') + u'\n';
     for (qint32 id = 0; id < qint32(catalogue.gameCount); ++id) {
         const GameRecord *game = catalogue.findGame(id);
         out += u"game %1 [%2] files %3 status %4 total %5\n"_s.arg(QString::number(id), game->name,
-                                                                    QString::number(game->fileCount),
-                                                                    hex(game->statusBits, 8),
-                                                                    QString::number(game->totalSize));
+                                                                   QString::number(game->fileCount),
+                                                                   hex(game->statusBits, 8),
+                                                                   QString::number(game->totalSize));
         for (const FileRecord &file : game->files)
             out += u"  [%1] %2 %3 %4\n"_s.arg(file.name, QString::number(file.size), hex(file.crc, 8),
-                                               hex(file.dosDateTime, 8));
+                                              hex(file.dosDateTime, 8));
     }
     catalogue.forEachContent([&](ContentKey key, const ContentIndexEntry &entry) {
         QStringList ids;
@@ -103,10 +104,12 @@ protected:
 
 TEST_F(DatReaderTest, LoadsWhatTheWriterWrites)
 {
-    const QString text = writerHeader()
-        + gameBlock(u"FIRST.ZIP"_s, {fileLine(u"GAME.EXE"_s, u"1000"_s, u"1994/12/04 12:00:00"_s, u"89ABCDEF"_s),
-                                     fileLine(u"DOCS\\"_s, u"0"_s, u"1994/12/04 12:00:02"_s, u"00000000"_s),
-                                     fileLine(u"DOCS\\READ ME.TXT"_s, u"20"_s, u"1994/12/05 01:02:04"_s, u"0000abcd"_s)})
+    const QString text =
+        writerHeader()
+        + gameBlock(u"FIRST.ZIP"_s,
+                    {fileLine(u"GAME.EXE"_s, u"1000"_s, u"1994/12/04 12:00:00"_s, u"89ABCDEF"_s),
+                     fileLine(u"DOCS\\"_s, u"0"_s, u"1994/12/04 12:00:02"_s, u"00000000"_s),
+                     fileLine(u"DOCS\\READ ME.TXT"_s, u"20"_s, u"1994/12/05 01:02:04"_s, u"0000abcd"_s)})
         + gameBlock(u"SECOND GAME.ZIP"_s, {fileLine(u"GAME.EXE"_s, u"1000"_s, u"1995/01/01 00:00:00"_s, u"89ABCDEF"_s)})
         + gameBlock(u"EMPTY.ZIP"_s, {});
     load(asWritten(text));
@@ -158,9 +161,10 @@ class DatReaderEncoding : public DatReaderTest, public ::testing::WithParamInter
 // Line ends, byte-order marks and slash style do not change what is loaded.
 TEST_P(DatReaderEncoding, LoadsTheSameCatalogue)
 {
-    const QString text = writerHeader()
+    const QString text =
+        writerHeader()
         + gameBlock(u"SPÄß GAME.ZIP"_s, {fileLine(u"ÜBER.TXT"_s, u"12"_s, u"1994/12/04 12:00:00"_s, u"0000ABCD"_s),
-                                          fileLine(u"EMPTY.TXT"_s, u"0"_s, u"1996/12/24 23:32:00"_s, u"00000000"_s)})
+                                         fileLine(u"EMPTY.TXT"_s, u"0"_s, u"1996/12/24 23:32:00"_s, u"00000000"_s)})
         + gameBlock(u"B.ZIP"_s, {fileLine(u"X"_s, u"7"_s, u"2001/02/03 04:05:06"_s, u"deadbeef"_s)});
     load(asWritten(text));
     const QString expected = dump(catalogue);
@@ -177,23 +181,23 @@ TEST_P(DatReaderEncoding, LoadsTheSameCatalogue)
 
 INSTANTIATE_TEST_SUITE_P(
     DatReader, DatReaderEncoding,
-    ::testing::Values(
-        EncodingCase{"lfWithoutBom", [](const QString &t) { return t.toUtf8(); }},
-        EncodingCase{"lfWithUtf8Bom", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
-        EncodingCase{"crlfUtf16LeBom",
-                     [](const QString &t) {
-                         QString crlf = t;
-                         crlf.replace(u"\n"_s, u"\r\n"_s);
-                         QStringEncoder encoder(QStringEncoder::Utf16LE);
-                         return QByteArray("\xFF\xFE", 2) + QByteArray(encoder(crlf));
-                     }},
-        EncodingCase{"backslashDates",
-                     [](const QString &t) {
-                         QString text = t;
-                         for (const QString &d : {u"1994/12/04"_s, u"1996/12/24"_s, u"2001/02/03"_s})
-                             text.replace(d, QString(d).replace(u'/', u'\\'));
-                         return asWritten(text);
-                     }}),
+    ::testing::Values(EncodingCase{"lfWithoutBom", [](const QString &t) { return t.toUtf8(); }},
+                      EncodingCase{"lfWithUtf8Bom",
+                                   [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+                      EncodingCase{"crlfUtf16LeBom",
+                                   [](const QString &t) {
+                                       QString crlf = t;
+                                       crlf.replace(u"\n"_s, u"\r\n"_s);
+                                       QStringEncoder encoder(QStringEncoder::Utf16LE);
+                                       return QByteArray("\xFF\xFE", 2) + QByteArray(encoder(crlf));
+                                   }},
+                      EncodingCase{"backslashDates",
+                                   [](const QString &t) {
+                                       QString text = t;
+                                       for (const QString &d : {u"1994/12/04"_s, u"1996/12/24"_s, u"2001/02/03"_s})
+                                           text.replace(d, QString(d).replace(u'/', u'\\'));
+                                       return asWritten(text);
+                                   }}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(DatReaderTest, MarkerDateFlagsItsEntryOnly)
@@ -243,20 +247,21 @@ TEST_P(DatReaderCorrupt, StopsAtTheFaultyEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     DatReader, DatReaderCorrupt,
-    ::testing::Values(CorruptCase{"sevenCharacterCrc", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 1234567 )\n"},
-                      CorruptCase{"sha1AfterCrc", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 12345678 sha1 "
-                                                  u"da39a3ee5e6b4b0d3255bfef95601890afd80709 )\n"},
-                      CorruptCase{"sizeNotDecimal", u"\tfile ( name X size five date 1994/01/01 00:00:00 crc 12345678 )\n"},
-                      // The last block: the searches run to the end of the file and fail.
-                      CorruptCase{"noCloseAnywhere", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 12345678\n"}),
+    ::testing::Values(
+        CorruptCase{"sevenCharacterCrc", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 1234567 )\n"},
+        CorruptCase{"sha1AfterCrc", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 12345678 sha1 "
+                                    u"da39a3ee5e6b4b0d3255bfef95601890afd80709 )\n"},
+        CorruptCase{"sizeNotDecimal", u"\tfile ( name X size five date 1994/01/01 00:00:00 crc 12345678 )\n"},
+        // The last block: the searches run to the end of the file and fail.
+        CorruptCase{"noCloseAnywhere", u"\tfile ( name X size 5 date 1994/01/01 00:00:00 crc 12345678\n"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(DatReaderTest, MissingKeywordsInTheLastBlockAreCorrupt)
 {
     // The keyword searches span the block, so a gap only shows in the last block.
-    for (const QString &bad : {u"\tfile ( name X date 1994/01/01 00:00:00 crc 12345678 )\n"_s,
-                               u"\tfile ( name X size 5 crc 12345678 )\n"_s,
-                               u"\tfile ( name X size 5 date 1994/01/01 00:00:00 )\n"_s}) {
+    for (const QString &bad :
+         {u"\tfile ( name X date 1994/01/01 00:00:00 crc 12345678 )\n"_s, u"\tfile ( name X size 5 crc 12345678 )\n"_s,
+          u"\tfile ( name X size 5 date 1994/01/01 00:00:00 )\n"_s}) {
         prompter.messages.clear();
         load(asWritten(writerHeader()
                        + gameBlock(u"GOOD.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})
@@ -304,9 +309,10 @@ TEST_F(DatReaderTest, HeaderWithoutGamesGivesNoEntry)
 TEST_F(DatReaderTest, OddNamesAreReadWhole)
 {
     // LF file: a lone CR is part of the name; no closing quote gives an empty name.
-    load((writerHeader() + gameBlock(u"SPACES IN NAME.ZIP"_s,
-                                     {fileLine(u"READ ME.TXT"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s),
-                                      fileLine(u"A\rB"_s, u"2"_s, u"1994/01/01 00:00:00"_s, u"00000002"_s)})
+    load((writerHeader()
+          + gameBlock(u"SPACES IN NAME.ZIP"_s,
+                      {fileLine(u"READ ME.TXT"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s),
+                       fileLine(u"A\rB"_s, u"2"_s, u"1994/01/01 00:00:00"_s, u"00000002"_s)})
           + u"\ngame (\n\tname NOQUOTE\n\tfile ( name Q size 3 date 1994/01/01 00:00:00 crc 00000003 )\n)\n"_s
           + u"game (\n"_s)
              .toUtf8());
@@ -367,12 +373,14 @@ TEST_F(DatReaderTest, MissingFileLeavesTheCatalogueEmpty)
     const QString missing = dir.filePath(u"nope.dat"_s);
     catalogue.datPath = missing;
     EXPECT_EQ(readDat(catalogue, prompter, false).status, DatReadResult::Status::OpenFailed);
-    const QString message = u"Failed to open dat file:"_s + missing + u"\r\nGo to settings to browse to your .dat file."_s;
+    const QString message = u"Failed to open dat file:"_s + missing
+                            + u"\r\nGo to settings to browse to your .dat file."_s;
     EXPECT_EQ(warnings(), QStringList{message});
     EXPECT_FALSE(catalogue.datLoaded);
 
     // After a good load: the purge still empties it and datLoaded stays set.
-    load(asWritten(writerHeader() + gameBlock(u"G.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})));
+    load(asWritten(writerHeader()
+                   + gameBlock(u"G.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})));
     ASSERT_EQ(catalogue.gameCount, 1u);
 
     // Neither a folder nor a FIFO (which would block the read) is a DAT.
@@ -396,7 +404,8 @@ TEST_F(DatReaderTest, MissingFileLeavesTheCatalogueEmpty)
 
 TEST_F(DatReaderTest, ReloadReplacesThePreviousCatalogue)
 {
-    load(asWritten(writerHeader() + gameBlock(u"OLD1.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})
+    load(asWritten(writerHeader()
+                   + gameBlock(u"OLD1.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})
                    + gameBlock(u"OLD2.ZIP"_s, {fileLine(u"A"_s, u"1"_s, u"1994/01/01 00:00:00"_s, u"00000001"_s)})));
     ASSERT_EQ(catalogue.sharedKeyCount, 1);
     load(asWritten(u"Tarvolend (\n\tName:new\n"_s
@@ -420,7 +429,8 @@ TEST_F(DatReaderTest, ProgressReportsSizeAndEveryTenPercent)
     load(bytes);
     ASSERT_EQ(catalogue.gameCount, 1000u);
 
-    QStringList expected{u"open|Loading .dat file...|"_s, u"show|Loading .dat file...|Purging any previous dat entries..."_s,
+    QStringList expected{u"open|Loading .dat file...|"_s,
+                         u"show|Loading .dat file...|Purging any previous dat entries..."_s,
                          u"show|Loading .dat file...|"_s, u"show|Parsing .dat file...|%1"_s.arg(bytes.size())};
     for (int percent = 0; percent <= 90; percent += 10)
         expected << u"show|Parsing .dat file...|%1% Complete"_s.arg(percent, 2, 10, QChar(u'0'));
@@ -433,7 +443,8 @@ TEST_F(DatReaderTest, ProgressOnFailuresAndInQuietMode)
 {
     load("hello");
     EXPECT_EQ(prompter.progressLog,
-              (QStringList{u"open|Loading .dat file...|"_s, u"show|Loading .dat file...|Purging any previous dat entries..."_s,
+              (QStringList{u"open|Loading .dat file...|"_s,
+                           u"show|Loading .dat file...|Purging any previous dat entries..."_s,
                            u"show|Loading .dat file...|"_s, u"show|Parsing .dat file...|05"_s, u"close"_s}));
 
     // Quiet mode shows no progress at all, but message boxes still appear.

@@ -1,8 +1,8 @@
-#include "base/Settings.h"
+#include "catalogue/DatWriter.h"
 #include "archive/ZipListing.h"
+#include "base/Settings.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
-#include "catalogue/DatWriter.h"
 
 #include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
@@ -155,7 +155,8 @@ TEST_F(DatWriterTest, SkipDupeFilesBuildsQuietlyAndRestoresQuietMode)
     EXPECT_TRUE(prompter.progressLog.isEmpty());
     EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
     EXPECT_EQ(prompter.texts(Kind::Information),
-              QStringList{u"Finished!\r\n"_s + dat + u".dat created.\r\n.DAT contains 3 zip files with 6 files (roms)"_s});
+              QStringList{u"Finished!\r\n"_s + dat
+                          + u".dat created.\r\n.DAT contains 3 zip files with 6 files (roms)"_s});
     const QByteArray bytes = testutil::readFile(dat + u".dat"_s);
     EXPECT_TRUE(bytes.endsWith(datBlocks(false)));
 }
@@ -183,29 +184,28 @@ TEST_F(DatWriterTest, PatCompanionCarriesSha1AndCollectionRelativeNames)
     writer.buildDatFromFolder(zips, true);
 
     EXPECT_TRUE(testutil::sameBytes(kBom + datBlocks(true), testutil::readFile(writer.datPath)));
-    const QByteArray pat =
-        "\r\ngame (\r\n\tname \"zips/A.zip\"\r\n"
-        "\tfile ( name ONE.TXT size 5 date 2001/02/03 04:05:06 crc 1dde0929"
-        " sha1 67725c09bc145e469ec5a11876aac1dc69f66ef6 )\r\n"
-        ")\r\n"
-        "\r\ngame (\r\n\tname \"zips/b.zip\"\r\n"
-        "\tfile ( name GAME\\ size 0 date 2000/01/01 12:00:00 crc 00000000"
-        " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
-        "\tfile ( name GAME\\BAD.BIN size 3 date 2000/01/01 12:00:00 crc 00ab12cd"
-        " sha1 ffffffffffffffffffffffffffffffffffffffff )\r\n"
-        "\tfile ( name GAME\\EMPTY.DAT size 0 date 2000/01/01 12:00:00 crc 00000000"
-        " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
-        "\tfile ( name README.TXT size 7 date 2001/02/03 23:59:58 crc 4e951bd0"
-        " sha1 6cc5c2e17e880bda956070f92a9dcea10bac4cd9 )\r\n"
-        "\tfile ( name Readme.txt size 7 date 2000/01/01 12:00:00 crc 6ddc54e3"
-        " sha1 b98622d81ee3a920a8dcd844ab9dbe38e8cee582 )\r\n"
-        ")\r\n"
-        "\r\ngame (\r\n\tname \"zips/c.ZIP\"\r\n"
-        ")\r\n"
-        "\r\ngame (\r\n\tname \"zips/sub/D.ZIP\"\r\n"
-        "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8cdc1683"
-        " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
-        ")\r\n";
+    const QByteArray pat = "\r\ngame (\r\n\tname \"zips/A.zip\"\r\n"
+                           "\tfile ( name ONE.TXT size 5 date 2001/02/03 04:05:06 crc 1dde0929"
+                           " sha1 67725c09bc145e469ec5a11876aac1dc69f66ef6 )\r\n"
+                           ")\r\n"
+                           "\r\ngame (\r\n\tname \"zips/b.zip\"\r\n"
+                           "\tfile ( name GAME\\ size 0 date 2000/01/01 12:00:00 crc 00000000"
+                           " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
+                           "\tfile ( name GAME\\BAD.BIN size 3 date 2000/01/01 12:00:00 crc 00ab12cd"
+                           " sha1 ffffffffffffffffffffffffffffffffffffffff )\r\n"
+                           "\tfile ( name GAME\\EMPTY.DAT size 0 date 2000/01/01 12:00:00 crc 00000000"
+                           " sha1 da39a3ee5e6b4b0d3255bfef95601890afd80709 )\r\n"
+                           "\tfile ( name README.TXT size 7 date 2001/02/03 23:59:58 crc 4e951bd0"
+                           " sha1 6cc5c2e17e880bda956070f92a9dcea10bac4cd9 )\r\n"
+                           "\tfile ( name Readme.txt size 7 date 2000/01/01 12:00:00 crc 6ddc54e3"
+                           " sha1 b98622d81ee3a920a8dcd844ab9dbe38e8cee582 )\r\n"
+                           ")\r\n"
+                           "\r\ngame (\r\n\tname \"zips/c.ZIP\"\r\n"
+                           ")\r\n"
+                           "\r\ngame (\r\n\tname \"zips/sub/D.ZIP\"\r\n"
+                           "\tfile ( name X.TXT size 1 date 2000/01/01 12:00:00 crc 8cdc1683"
+                           " sha1 11f6ad8ec52a2984abaafd7c3b516503785c2072 )\r\n"
+                           ")\r\n";
     EXPECT_TRUE(testutil::sameBytes(kBom + pat, testutil::readFile(dir.path() + u"/set.pat"_s)));
     // Batch: no progress and no summary, but the empty ZIP is still reported.
     EXPECT_TRUE(prompter.progressLog.isEmpty());
@@ -371,7 +371,8 @@ TEST_F(DatWriterTest, AddToDatAppendsTheZipsBlockToTheLoadedDat)
     catalogue.datPath = dir.path() + u"/loaded.dat"_s;
     testutil::writeFile(catalogue.datPath, kBom + "Tarvolend (\r\n");
     ASSERT_TRUE(appendGameToDat(catalogue, zips + u"/A.zip"_s, listing, prompter));
-    EXPECT_TRUE(testutil::sameBytes(kBom + "Tarvolend (\r\n" + datBlocks(false).left(datBlocks(false).indexOf("\r\n\r\ngame (") + 2),
+    EXPECT_TRUE(testutil::sameBytes(kBom + "Tarvolend (\r\n"
+                                        + datBlocks(false).left(datBlocks(false).indexOf("\r\n\r\ngame (") + 2),
                                     testutil::readFile(catalogue.datPath)));
     EXPECT_FALSE(appendGameToDat(catalogue, zips + u"/missing.zip"_s, listing, prompter));
 }
@@ -381,10 +382,18 @@ TEST(DatRoundTrip, EveryNameTheWriterWritesReadsBackWhole)
     // Names built from the pieces that can fool a reader looking for the
     // fields from the name on; a name that held " size " used to stop the
     // whole load at its game.
-    const QStringList pieces = {u" size "_s, u" date "_s, u" crc "_s, u" )"_s, u"("_s, u")"_s, u"\""_s,
-                                u"size"_s, u"crc"_s, u"file ( name "_s, u"game ("_s, u"\t"_s, u"\r"_s,
-                                u" "_s, u"12345678"_s, u"1994/01/01 00:00:00"_s, u"\u00e9"_s, u"\u65e5\u672c"_s,
-                                u"READ"_s, u"ME"_s, u".TXT"_s, u"\\"_s, u"sha1 "_s};
+    const QStringList pieces = {u" size "_s,   u" date "_s,
+                                u" crc "_s,    u" )"_s,
+                                u"("_s,        u")"_s,
+                                u"\""_s,       u"size"_s,
+                                u"crc"_s,      u"file ( name "_s,
+                                u"game ("_s,   u"\t"_s,
+                                u"\r"_s,       u" "_s,
+                                u"12345678"_s, u"1994/01/01 00:00:00"_s,
+                                u"\u00e9"_s,   u"\u65e5\u672c"_s,
+                                u"READ"_s,     u"ME"_s,
+                                u".TXT"_s,     u"\\"_s,
+                                u"sha1 "_s};
     std::mt19937 random(20261214);
     auto randomName = [&](bool gameName) {
         QString name;

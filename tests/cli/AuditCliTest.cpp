@@ -69,9 +69,10 @@ TEST_F(AuditCli, MissingFolderIsAUsageError)
 
 TEST_F(AuditCli, AFolderThatIsNotThereOrIsAFileIsReported)
 {
-    for (const QString &folder : {data.path() + QStringLiteral("/unmounted"), data.path() + QStringLiteral("/test.dat")}) {
-        const CliResult r = runCli(exe, {QStringLiteral("-audit"), data.path() + QStringLiteral("/test.dat"), folder},
-                                   config.path());
+    for (const QString &folder :
+         {data.path() + QStringLiteral("/unmounted"), data.path() + QStringLiteral("/test.dat")}) {
+        const CliResult r =
+            runCli(exe, {QStringLiteral("-audit"), data.path() + QStringLiteral("/test.dat"), folder}, config.path());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, QByteArray());
         EXPECT_EQ(r.err, "Zip folder not found: " + folder.toUtf8() + "\n");

@@ -35,8 +35,8 @@ public:
     void progressShow(const QString &heading, const QString &detail) override;
     void progressClose() override;
 
-    std::vector<Message> messages;   // boxes, questions, choosers and clipboard in order
-    QStringList progressLog;         // "open|heading|detail", "show|...", "close"
+    std::vector<Message> messages; // boxes, questions, choosers and clipboard in order
+    QStringList progressLog;       // "open|heading|detail", "show|...", "close"
     QStringList chooserTitles;
     QString clipboard;
     int openProgressWindows = 0;

@@ -31,8 +31,9 @@ void testutil::writeFile(const QString &path, const QByteArray &bytes)
         const QByteArray el = i < e.size() ? e[i] : QByteArray("<end>");
         const QByteArray al = i < a.size() ? a[i] : QByteArray("<end>");
         if (el != al)
-            return ::testing::AssertionFailure() << "first difference at line " << (i + 1) << "\n expected: "
-                                                 << el.toStdString() << "\n   actual: " << al.toStdString();
+            return ::testing::AssertionFailure()
+                   << "first difference at line " << (i + 1) << "\n expected: " << el.toStdString()
+                   << "\n   actual: " << al.toStdString();
     }
     return ::testing::AssertionFailure() << "sizes differ";
 }

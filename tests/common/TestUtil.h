@@ -15,4 +15,4 @@ QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 // Compares fixed-format output and reports the first differing line.
 ::testing::AssertionResult sameBytes(const QByteArray &expected, const QByteArray &actual);
-}
+} // namespace testutil

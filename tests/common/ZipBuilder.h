@@ -23,10 +23,10 @@ public:
         quint32 crc = 0;
         bool overrideSize = false; // write uncompressed size below instead of data.size()
         quint32 size = 0;
-        QByteArray extra;          // central and local extra field
-        QByteArray comment;        // the entry's comment in the central directory
-        int method = -1;           // write this method number over the real one (-1: 0 or 8)
-        bool zip64 = false;        // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
+        QByteArray extra;   // central and local extra field
+        QByteArray comment; // the entry's comment in the central directory
+        int method = -1;    // write this method number over the real one (-1: 0 or 8)
+        bool zip64 = false; // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
     };
 
     // Convenience: a UTF-8 named entry with a DOS timestamp (date << 16 | time).
@@ -36,10 +36,22 @@ public:
 
     // Bytes in front of the archive (a self-extractor, say); the archive's own
     // offsets do not count them.
-    ZipBuilder &setStub(const QByteArray &prefix) { m_stub = prefix; return *this; }
-    ZipBuilder &setComment(const QByteArray &comment) { m_comment = comment; return *this; }
+    ZipBuilder &setStub(const QByteArray &prefix)
+    {
+        m_stub = prefix;
+        return *this;
+    }
+    ZipBuilder &setComment(const QByteArray &comment)
+    {
+        m_comment = comment;
+        return *this;
+    }
     // Ends with a ZIP64 end record and locator, the plain record deferring to them.
-    ZipBuilder &setZip64End(bool on) { m_zip64End = on; return *this; }
+    ZipBuilder &setZip64End(bool on)
+    {
+        m_zip64End = on;
+        return *this;
+    }
 
     QByteArray build() const;
     // Writes build() to path (folders created); false on failure.

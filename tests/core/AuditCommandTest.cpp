@@ -1,8 +1,8 @@
 #include "audit/AuditCollection.h"
 
+#include "common/ScriptedPrompter.h"
 #include "core/AuditCommand.h"
 #include "core/CurationSession.h"
-#include "common/ScriptedPrompter.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -44,9 +44,9 @@ protected:
 
 TEST_F(AuditCommand, PrintsEveryRowAndItsFiles)
 {
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse"),
-                   QStringLiteral("-files")}),
-              0);
+    EXPECT_EQ(
+        run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse"), QStringLiteral("-files")}),
+        0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(true), output.toUtf8()));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_TRUE(prompter.progressLog.isEmpty()); // quiet
@@ -74,11 +74,11 @@ TEST_F(AuditCommand, ReportGoesToTheNamedFile)
 TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)
 {
     QTemporaryDir emptyProgram;
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")},
-                  emptyProgram.path()),
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}, emptyProgram.path()),
               0);
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList{QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe.")});
+              QStringList{
+                  QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe.")});
     // Without the ignore list the advert counts: TOOLS.ZIP scores 101.
     EXPECT_TRUE(output.contains(QStringLiteral("zip\t0xff00ff|1\tTOOLS.ZIP\tTOOLS.ZIP\t101\t3\t0\t1\n")));
 }
@@ -86,10 +86,10 @@ TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)
 struct FailureCase
 {
     const char *name;
-    QByteArray datText;   // written as the DAT unless null
+    QByteArray datText; // written as the DAT unless null
     bool missingFolderArgument = false;
     int exitCode;
-    const char *warning;  // start of the one warning expected
+    const char *warning; // start of the one warning expected
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
 {
-    testutil::writeFile(datPath(), dat() + "\ngame (\n\tname \"BROKEN.ZIP\"\n\tfile ( name X size 1 date "
-                                           "2000/01/01 00:00:00 crc 123 )\n)\n");
+    testutil::writeFile(datPath(), dat()
+                                       + "\ngame (\n\tname \"BROKEN.ZIP\"\n\tfile ( name X size 1 date "
+                                         "2000/01/01 00:00:00 crc 123 )\n)\n");
     EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}), 0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(false), output.toUtf8()));
     EXPECT_EQ(prompter.texts(Kind::Warning),
@@ -147,9 +148,9 @@ TEST_F(AuditCommand, ControlCharactersInNamesAreEscapedSoEachRecordIsOneLine)
     QStringList lines = output.split(u'\n');
     ASSERT_EQ(lines.takeLast(), QString());
     for (const QString &line : lines)
-        EXPECT_TRUE(line.startsWith(QStringLiteral("zip\t")) || line.startsWith(QStringLiteral("file\t"))) << line.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("\tX\\nzip\\tforged\\t\\x1B[2J\\\\\t")))
-        << output.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("zip\t")) || line.startsWith(QStringLiteral("file\t")))
+            << line.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\tX\\nzip\\tforged\\t\\x1B[2J\\\\\t"))) << output.toStdString();
 }
 
 } // namespace

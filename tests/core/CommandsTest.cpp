@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
                       RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
                       RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
-                      RuleCase{"addToDatWithADat",
-                               [](CurationSession &s) { s.catalogue.datLoaded = true; }, CommandId::AddToDat, true},
+                      RuleCase{"addToDatWithADat", [](CurationSession &s) { s.catalogue.datLoaded = true; },
+                               CommandId::AddToDat, true},
                       RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
                       RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
     [](const auto &info) { return std::string(info.param.label); });

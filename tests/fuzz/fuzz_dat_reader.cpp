@@ -4,12 +4,12 @@
 // byte-level block walk cuts exactly where a search in the whole decoded text
 // does, and the loaded catalogue is consistent with itself.
 
-#include "base/SilentPrompter.h"
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
-#include "catalogue/DatReader.h"
 #include "catalogue/DatCutOracle.h"
+#include "catalogue/DatReader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -26,7 +26,6 @@ namespace {
     std::fprintf(stderr, "fuzz_dat_reader: %s\n", what);
     std::abort();
 }
-
 
 using datcut::cutInChunks;
 using datcut::cutWholeText;

@@ -1,7 +1,7 @@
 // Name parser and checker over arbitrary text: must not crash, hang or read
 // outside the name, with messages on and off.
-#include "base/SilentPrompter.h"
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "naming/CdizInfo.h"
 
 #include <QString>

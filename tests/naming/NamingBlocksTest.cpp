@@ -39,8 +39,7 @@ TEST(NormaliseArticles, MovesArticlesAndJoinsDashes)
         {"Empty", "", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CdizInfo::NormaliseArticles(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
-            << c.caseName;
+        EXPECT_EQ(CdizInfo::NormaliseArticles(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.caseName;
 }
 
 TEST(ReadTagNumber, NeedsAnIntegerAfterTheTagLetter)
@@ -53,9 +52,9 @@ TEST(ReadTagNumber, NeedsAnIntegerAfterTheTagLetter)
         qint32 value;
     };
     const Case cases[] = {
-        {"[a2]", true, "2", 2},       {"[a]", false, "0", 0},        {"[a12x]", true, "12x", 12},
-        {"[a-1]", true, "-1", -1},    {"[b 3]", true, " 3", 3},       {"[tr En]", false, "0", 0},
-        {"[360k]", true, "60k", 60},  {"", false, "0", 0},            {"[[a]]7]", true, "7", 7},
+        {"[a2]", true, "2", 2},      {"[a]", false, "0", 0},   {"[a12x]", true, "12x", 12},
+        {"[a-1]", true, "-1", -1},   {"[b 3]", true, " 3", 3}, {"[tr En]", false, "0", 0},
+        {"[360k]", true, "60k", 60}, {"", false, "0", 0},      {"[[a]]7]", true, "7", 7},
     };
     for (const auto &c : cases) {
         QString text;
@@ -69,8 +68,8 @@ TEST(ReadTagNumber, NeedsAnIntegerAfterTheTagLetter)
 TEST(FileExtension, OneToFourCharactersWithDotAfterSomething)
 {
     const TextCase cases[] = {
-        {"Zip", "a.zip", "zip"},     {"OnlyExtension", ".zip", ""}, {"TooLong", "a.jpeg", ""},
-        {"DotAtEnd", "a.", ""},      {"LastDot", "a.b.7z", "7z"},   {"None", "noext", ""},
+        {"Zip", "a.zip", "zip"},       {"OnlyExtension", ".zip", ""}, {"TooLong", "a.jpeg", ""},
+        {"DotAtEnd", "a.", ""},        {"LastDot", "a.b.7z", "7z"},   {"None", "noext", ""},
         {"SpaceCounts", "a.zi p", ""}, {"OneLetter", "a.x", "x"},
     };
     for (const auto &c : cases)
@@ -113,11 +112,8 @@ TEST(FindYearPos, NeedsFourCharacterGroupBeforePublisher)
         const char *name;
         EntryRecord::Pos pos;
     } cases[] = {
-        {"T (De)(Fr)(1991)(P)", 11},
-        {"T (1991)(P)", 3},
-        {"T (1991) (P)", EntryRecord::kNoPos},
-        {"(199)(P)", EntryRecord::kNoPos},
-        {"", EntryRecord::kNoPos},
+        {"T (De)(Fr)(1991)(P)", 11},       {"T (1991)(P)", 3},        {"T (1991) (P)", EntryRecord::kNoPos},
+        {"(199)(P)", EntryRecord::kNoPos}, {"", EntryRecord::kNoPos},
     };
     for (const auto &c : cases) {
         EntryRecord record;
@@ -133,9 +129,9 @@ TEST(FirstTagPos, FirstGroupCarryingANumber)
         const char *name;
         EntryRecord::Pos pos;
     } cases[] = {
-        {"T [Genre][a2]", 9},       {"T [Genre][SW]", 0},   {"T [b 3]", 2},    {"T [x][a+1]", 5},
-        {"T [x][a- 1]", 0},         {"T [x][a-[1]", 5},     {"T [a", 0},       {"T [a7", 2},
-        {"T [a[[5]", 2}, {"T [[a 5]", 2}, {"T [360k]", 2},        {"[a1] T", 0},     {"", 0},
+        {"T [Genre][a2]", 9}, {"T [Genre][SW]", 0}, {"T [b 3]", 2}, {"T [x][a+1]", 5}, {"T [x][a- 1]", 0},
+        {"T [x][a-[1]", 5},   {"T [a", 0},          {"T [a7", 2},   {"T [a[[5]", 2},   {"T [[a 5]", 2},
+        {"T [360k]", 2},      {"[a1] T", 0},        {"", 0},
     };
     for (const auto &c : cases) {
         EntryRecord record;

@@ -1,7 +1,7 @@
 #include "reports/AuditReport.h"
 
-#include "base/ListTable.h"
 #include "audit/AuditTypes.h"
+#include "base/ListTable.h"
 #include "catalogue/Catalogue.h"
 #include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
@@ -52,7 +52,8 @@ protected:
     }
     void addRow(const char *filename, const char *newFilename)
     {
-        zipList.appendRow({QStringLiteral("0x000000"), QString::fromLatin1(filename), QString::fromLatin1(newFilename)});
+        zipList.appendRow({QStringLiteral("0x000000"), QString::fromLatin1(filename),
+                           QString::fromLatin1(newFilename)});
     }
 
     static QByteArray file(const char *text)
@@ -84,35 +85,36 @@ const char *const kScanResults = "-----------------------------------\n"
 
 TEST_F(AuditReport, DetailedWithPerfectListIsByteExact)
 {
-    const QByteArray expected = file((QByteArray(kCounts) + "Detailed Report\n"
-                                      "-----------------------------------\n"
-                                      "--        Missing ZIP Files      --\n"
-                                      "-----------------------------------\n"
-                                      "MISSINGZIP.ZIP\n"
-                                      "ALSO MISSING.ZIP\n"
-                                      "-----------------------------------\n"
-                                      "--        Rename these           --\n"
-                                      "-----------------------------------\n"
-                                      "use Tarvolend to rename zips that display as BROWN in the left hand window\n"
-                                      "-----------------------------------\n"
-                                      "--        CRC collisions         --\n"
-                                      "-----------------------------------\n"
-                                      "COLLIDE.ZIP\n"
-                                      "-----------------------------------\n"
-                                      "--        ZIP has extra files    --\n"
-                                      "use Tarvolend to examine these zips to know which files are extra\n"
-                                      "-----------------------------------\n"
-                                      "BOTH.ZIP\n"
-                                      "-----------------------------------\n"
-                                      "--        ZIP is missing files   --\n"
-                                      "use Tarvolend to examine these zips to know which files are missing\n"
-                                      "-----------------------------------\n"
-                                      "SHORT.ZIP\n"
-                                      "-----------------------------------\n"
-                                      "--        Perfect Files          --\n"
-                                      "-----------------------------------\n"
-                                      "PERFECT.ZIP\n"
-                                      "BOTH.ZIP\n"
+    const QByteArray expected = file((QByteArray(kCounts)
+                                      + "Detailed Report\n"
+                                        "-----------------------------------\n"
+                                        "--        Missing ZIP Files      --\n"
+                                        "-----------------------------------\n"
+                                        "MISSINGZIP.ZIP\n"
+                                        "ALSO MISSING.ZIP\n"
+                                        "-----------------------------------\n"
+                                        "--        Rename these           --\n"
+                                        "-----------------------------------\n"
+                                        "use Tarvolend to rename zips that display as BROWN in the left hand window\n"
+                                        "-----------------------------------\n"
+                                        "--        CRC collisions         --\n"
+                                        "-----------------------------------\n"
+                                        "COLLIDE.ZIP\n"
+                                        "-----------------------------------\n"
+                                        "--        ZIP has extra files    --\n"
+                                        "use Tarvolend to examine these zips to know which files are extra\n"
+                                        "-----------------------------------\n"
+                                        "BOTH.ZIP\n"
+                                        "-----------------------------------\n"
+                                        "--        ZIP is missing files   --\n"
+                                        "use Tarvolend to examine these zips to know which files are missing\n"
+                                        "-----------------------------------\n"
+                                        "SHORT.ZIP\n"
+                                        "-----------------------------------\n"
+                                        "--        Perfect Files          --\n"
+                                        "-----------------------------------\n"
+                                        "PERFECT.ZIP\n"
+                                        "BOTH.ZIP\n"
                                       + kScanResults)
                                          .constData());
     const QByteArray actual = encodeAuditReport(composeAuditReport(catalogue, zipList, {true, true}, kNow));
@@ -123,8 +125,8 @@ TEST_F(AuditReport, PlainReportHoldsCountsAndScanResultsOnly)
 {
     const QByteArray expected = file((QByteArray(kCounts) + kScanResults).constData());
     // The perfect list needs the detailed report.
-    EXPECT_TRUE(testutil::sameBytes(
-        expected, encodeAuditReport(composeAuditReport(catalogue, zipList, {false, true}, kNow))));
+    EXPECT_TRUE(testutil::sameBytes(expected,
+                                    encodeAuditReport(composeAuditReport(catalogue, zipList, {false, true}, kNow))));
 }
 
 TEST_F(AuditReport, UnscannedFirstRowEmptiesScanResults)
@@ -153,7 +155,8 @@ TEST_F(AuditReport, CommandWritesTLreportIntoTheFolderAndSaysSo)
     ScriptedPrompter prompter;
     writeAuditReport(catalogue, zipList, {}, dir.path(), prompter, [] { return kNow; });
     const QString path = dir.path() + QStringLiteral("/TLreport.txt");
-    EXPECT_TRUE(testutil::readFile(path).startsWith("\xEF\xBB\xBFReport generated on: Monday, March 02 2026 at 09:05\r\n"));
+    EXPECT_TRUE(
+        testutil::readFile(path).startsWith("\xEF\xBB\xBFReport generated on: Monday, March 02 2026 at 09:05\r\n"));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Information),
               QStringList{QStringLiteral("File ") + path + QStringLiteral(" created.")});
 

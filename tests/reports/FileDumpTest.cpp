@@ -1,5 +1,5 @@
-#include "common/TestUtil.h"
 #include "reports/FileDump.h"
+#include "common/TestUtil.h"
 
 namespace {
 
@@ -15,17 +15,19 @@ TEST(FileDump, TwentyBytesGiveOneFullLineAndAShortOne)
     QByteArray bytes;
     for (int i = 0; i < 20; ++i)
         bytes.append(char(i == 1 ? 'A' : i == 2 ? 31 : i == 3 ? char(0x80) : i == 4 ? 127 : i));
-    EXPECT_EQ(FileDump::hexDump(bytes),
-              QStringLiteral("00000000  00 41 1F 80 7F 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F   .A\x1f\u20ac\x7f...........\r\n"
-                             "00000010  10 11 12 13 "));
+    EXPECT_EQ(
+        FileDump::hexDump(bytes),
+        QStringLiteral("00000000  00 41 1F 80 7F 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F   .A\x1f\u20ac\x7f...........\r\n"
+                       "00000010  10 11 12 13 "));
 }
 
 TEST(FileDump, StringsNeedFiveCharactersAndAnEnd)
 {
     EXPECT_EQ(FileDump::printableStrings(QByteArray("HELLO\0HI\0", 9)), QStringLiteral("HELLO\r\n"));
-    EXPECT_EQ(FileDump::printableStrings(QByteArray("\x01" "ABCDEFG")), QString());
-    EXPECT_EQ(FileDump::printableStrings(QByteArray("ABCDE\x01VWXYZ\x02", 12)),
-              QStringLiteral("ABCDE\r\nVWXYZ\r\n"));
+    EXPECT_EQ(FileDump::printableStrings(QByteArray("\x01"
+                                                    "ABCDEFG")),
+              QString());
+    EXPECT_EQ(FileDump::printableStrings(QByteArray("ABCDE\x01VWXYZ\x02", 12)), QStringLiteral("ABCDE\r\nVWXYZ\r\n"));
 }
 
 TEST(FileDump, SearchIsCaseInsensitive)

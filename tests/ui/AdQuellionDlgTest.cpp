@@ -1,10 +1,10 @@
+#include "ui/adQuellionDlg.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "ui/CSpamPopupViewer.h"
 #include "ui/UiTestSupport.h"
-#include "ui/adQuellionDlg.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -47,8 +47,8 @@ TEST_F(AdQuellionWindow, OpensWithItsCaptionsAndSaysWhenTheDatabaseIsLoaded)
     for (const QPushButton *button : window.findChildren<QPushButton *>())
         captions << button->text();
     captions.sort();
-    EXPECT_EQ(captions, (QStringList{u"Browse"_s, u"Cancel"_s, u"Go!"_s, u"Load database"_s, u"OK"_s,
-                                     u"Train HAM"_s, u"Train SPAM"_s}));
+    EXPECT_EQ(captions, (QStringList{u"Browse"_s, u"Cancel"_s, u"Go!"_s, u"Load database"_s, u"OK"_s, u"Train HAM"_s,
+                                     u"Train SPAM"_s}));
     EXPECT_EQ(window.databaseLabel()->text(), u"Database not loaded"_s);
     EXPECT_EQ(window.folderLabel()->text(), u"/zips/"_s);
 

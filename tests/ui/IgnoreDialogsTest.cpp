@@ -1,10 +1,10 @@
 #include "audit/IgnoreList.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
-#include "ui/UiTestSupport.h"
 #include "ui/CDatabaseEntryDlg.h"
 #include "ui/CScoringSetupDlg.h"
 #include "ui/IgnoreCommands.h"
+#include "ui/UiTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,9 +75,9 @@ TEST_F(ScoringOptions, ShowsTheRowsAndTheSizeRule)
     QTableWidget *table = dialog.list();
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(rowTexts(table, 0), (QStringList{QStringLiteral("0x000000"), QStringLiteral("file_id"),
-                                              QStringLiteral("*"), QStringLiteral("*")}));
-    EXPECT_EQ(rowTexts(table, 1), (QStringList{QStringLiteral("0x000000"), QStringLiteral("*"),
-                                              QStringLiteral("nfo"), QStringLiteral("1a2b3c4d")}));
+                                               QStringLiteral("*"), QStringLiteral("*")}));
+    EXPECT_EQ(rowTexts(table, 1), (QStringList{QStringLiteral("0x000000"), QStringLiteral("*"), QStringLiteral("nfo"),
+                                               QStringLiteral("1a2b3c4d")}));
     EXPECT_TRUE(table->isColumnHidden(CScoringSetupDlg::ColourColumn));
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("name"));
 
@@ -99,7 +99,7 @@ TEST_F(ScoringOptions, OkStoresTheListUpToTheFirstEmptyFilename)
          "loader,com,*\r\n");
     CScoringSetupDlg dialog(m_list, m_prompter);
     QTableWidget *table = dialog.list();
-    setCell(table, 1, CScoringSetupDlg::CrcColumn, QString()); // empty CRC means any
+    setCell(table, 1, CScoringSetupDlg::CrcColumn, QString());  // empty CRC means any
     setCell(table, 2, CScoringSetupDlg::NameColumn, QString()); // ends the list: loader is dropped
     dialog.sizeBox()->setChecked(true);
     dialog.sizeField()->setText(QStringLiteral("250"));
@@ -193,7 +193,7 @@ TEST_F(ScoringOptions, MenuCommandsEditTheList)
     table->selectRow(1);
     dialog.modifyRow();
     EXPECT_EQ(rowTexts(table, 1), (QStringList{QStringLiteral("0x000000"), QStringLiteral("loader"),
-                                              QStringLiteral("com"), QStringLiteral("*")}));
+                                               QStringLiteral("com"), QStringLiteral("*")}));
 
     answers.push_back([](QString &, QString &, QString &) { return false; });
     dialog.modifyRow(); // cancelled: unchanged
@@ -207,9 +207,8 @@ TEST_F(ScoringOptions, MenuCommandsEditTheList)
     dialog.newRow();
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(rowTexts(table, 2), (QStringList{QStringLiteral("0x000000"), QStringLiteral("setup"),
-                                              QStringLiteral("exe"), QStringLiteral("*")}));
-    EXPECT_EQ(given, (QStringList{QStringLiteral("*,nfo,*"), QStringLiteral("loader,com,*"),
-                                  QStringLiteral("*,*,*")}));
+                                               QStringLiteral("exe"), QStringLiteral("*")}));
+    EXPECT_EQ(given, (QStringList{QStringLiteral("*,nfo,*"), QStringLiteral("loader,com,*"), QStringLiteral("*,*,*")}));
 
     table->clearSelection();
     table->selectRow(2);

@@ -1,19 +1,19 @@
 #include "app/CTarvolendApp.h"
-#include "base/Settings.h"
+#include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
+#include "audit/EntryMatcher.h"
+#include "audit/FileVerdicts.h"
+#include "base/Settings.h"
+#include "catalogue/CatalogueTypes.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
-#include "archive/ZipListing.h"
-#include "audit/EntryMatcher.h"
-#include "audit/FileVerdicts.h"
-#include "catalogue/CatalogueTypes.h"
 #include "ui/CColourLegendDlg.h"
 #include "ui/CSettingsandTools.h"
-#include "ui/CommandActions.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
+#include "ui/CommandActions.h"
 #include "ui/LayoutRecords.h"
 #include "ui/UiTestSupport.h"
 
@@ -22,9 +22,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,19 +57,22 @@ protected:
     {
         uitest::ensureApplication();
         const QString zips = m_dir.path() + QStringLiteral("/zips");
-        ZipBuilder().add(QStringLiteral("A.EXE"), "alpha-exe").add(QStringLiteral("A.DOC"), "alpha-doc")
+        ZipBuilder()
+            .add(QStringLiteral("A.EXE"), "alpha-exe")
+            .add(QStringLiteral("A.DOC"), "alpha-doc")
             .write(zips + QStringLiteral("/Alpha (1990)(Maker).zip"));
         ZipBuilder().add(QStringLiteral("B.EXE"), "beta-exe").write(zips + QStringLiteral("/beta.zip"));
         ZipBuilder().add(QStringLiteral("C.EXE"), "gamma-exe").write(zips + QStringLiteral("/Gamma (1992)(Maker).zip"));
         const QString dat = m_dir.path() + QStringLiteral("/test.dat");
-        testutil::writeFile(dat, datText({
-                                      {QStringLiteral("Alpha (1990)(Maker).zip"),
-                                       {{QStringLiteral("A.EXE"), "alpha-exe"}, {QStringLiteral("A.DOC"), "alpha-doc"}}},
-                                      {QStringLiteral("Beta (1991)(Maker).zip"), {{QStringLiteral("B.EXE"), "beta-exe"}}},
-                                      {QStringLiteral("Gamma (1992)(Maker).zip"),
-                                       {{QStringLiteral("C.EXE"), "gamma-exe"}, {QStringLiteral("C.TXT"), "gamma-txt"}}},
-                                      {QStringLiteral("Delta (1993)(Maker).zip"), {{QStringLiteral("D.EXE"), "delta"}}},
-                                  }));
+        testutil::writeFile(dat,
+                            datText({
+                                {QStringLiteral("Alpha (1990)(Maker).zip"),
+                                 {{QStringLiteral("A.EXE"), "alpha-exe"}, {QStringLiteral("A.DOC"), "alpha-doc"}}},
+                                {QStringLiteral("Beta (1991)(Maker).zip"), {{QStringLiteral("B.EXE"), "beta-exe"}}},
+                                {QStringLiteral("Gamma (1992)(Maker).zip"),
+                                 {{QStringLiteral("C.EXE"), "gamma-exe"}, {QStringLiteral("C.TXT"), "gamma-txt"}}},
+                                {QStringLiteral("Delta (1993)(Maker).zip"), {{QStringLiteral("D.EXE"), "delta"}}},
+                            }));
         testutil::writeFile(m_dir.path() + QStringLiteral("/TLignore.ini"), "min_filesize = -1\r\n");
         storeSetting(QStringLiteral("zipFolders"), zips + u'/');
         storeSetting(QStringLiteral("datFolders"), dat);
@@ -225,8 +228,7 @@ TEST_F(MainWindow, DatViewSelectsTheMatchedGameAndShowsItsFiles)
     ASSERT_EQ(games.selectedRows().size(), 1u);
     EXPECT_EQ(games.cell(games.firstSelectedRow(), 1), QStringLiteral("Beta (1991)(Maker).zip"));
     ASSERT_EQ(session().fileList.rowCount(), 1);
-    EXPECT_EQ(session().fileList.cell(0, FileColumn::crc),
-              QString::number(ZipBuilder::crc32("beta-exe"), 16));
+    EXPECT_EQ(session().fileList.cell(0, FileColumn::crc), QString::number(ZipBuilder::crc32("beta-exe"), 16));
     m_window->run(CommandId::ToggleDatView);
     EXPECT_FALSE(session().datView);
     EXPECT_EQ(session().fileList.rowCount(), 0);
@@ -294,8 +296,8 @@ TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
     EXPECT_EQ(session().catalogue.gameCount, 0u);
     EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question),
               (QStringList{QStringLiteral("Quit Tarvolend?"), QStringLiteral("Quit Tarvolend?")}));
-    EXPECT_TRUE(m_prompter.progressLog.contains(
-        QStringLiteral("open|Cleaning up...|Flushing .dat entries out of memory")));
+    EXPECT_TRUE(
+        m_prompter.progressLog.contains(QStringLiteral("open|Cleaning up...|Flushing .dat entries out of memory")));
     // The stored working folder is the base, without the workspace suffix.
     EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("workingFolder")).toString(), m_dir.path());
 }
@@ -447,15 +449,20 @@ TEST_F(MainWindow, F1OpensALegendOfEveryColourTheListsUse)
 
     // Every class a scored row can take, with and without the marker tint.
     for (const quint32 status : {0u, kMarkerStatusBit}) {
-        for (const auto &[score, missing, extra, name] : std::vector<std::tuple<int, int, int, const char *>>{
-                 {100, 0, 0, "Game.zip"}, {100, 0, 0, "other.zip"}, {60, 2, 0, "Game.zip"},
-                 {90, 1, 1, "Game.zip"}, {102, 0, 2, "Game.zip"}, {5, 0, 3, "Game.zip"}, {40, 0, 0, "Game.zip"}}) {
+        for (const auto &[score, missing, extra, name] :
+             std::vector<std::tuple<int, int, int, const char *>>{{100, 0, 0, "Game.zip"},
+                                                                  {100, 0, 0, "other.zip"},
+                                                                  {60, 2, 0, "Game.zip"},
+                                                                  {90, 1, 1, "Game.zip"},
+                                                                  {102, 0, 2, "Game.zip"},
+                                                                  {5, 0, 3, "Game.zip"},
+                                                                  {40, 0, 0, "Game.zip"}}) {
             ScoreCounts counts;
             counts.matchCount = 5;
             counts.missingCount = missing;
             counts.extraCount = extra;
-            const RowClass row = classifyRow(QString::fromUtf8(name), score, counts, 1, QStringLiteral("Game.zip"),
-                                             status);
+            const RowClass row =
+                classifyRow(QString::fromUtf8(name), score, counts, 1, QStringLiteral("Game.zip"), status);
             const quint32 value = row.colourCell.value();
             SCOPED_TRACE(row.colourCell.format().toStdString());
             EXPECT_FALSE(ColourLegend::meaningOf(List::Zip, value).isEmpty());
@@ -466,9 +473,9 @@ TEST_F(MainWindow, F1OpensALegendOfEveryColourTheListsUse)
     }
     // Every verdict word a file row can carry.
     for (quint32 low = 0; low < 16; ++low) {
-        for (const quint32 extra : {0u, FileVerdict::caseOnlyName, FileVerdict::missingFile, FileVerdict::inOtherGame,
-                                    FileVerdict::missingFile | FileVerdict::inOtherGame,
-                                    FileVerdict::extraFile | kIgnoredFlag}) {
+        for (const quint32 extra :
+             {0u, FileVerdict::caseOnlyName, FileVerdict::missingFile, FileVerdict::inOtherGame,
+              FileVerdict::missingFile | FileVerdict::inOtherGame, FileVerdict::extraFile | kIgnoredFlag}) {
             const quint32 value = fileColour(low | extra).value;
             EXPECT_TRUE(fileColours.count(value)) << std::hex << (low | extra);
         }

@@ -1,10 +1,10 @@
 #include "base/DosTime.h"
 #include "catalogue/Catalogue.h"
 #include "common/TestUtil.h"
-#include "ui/UiTestSupport.h"
 #include "ui/CDATFileInfoDlg.h"
 #include "ui/CNewFilenameDlg.h"
 #include "ui/CTimestampInput.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,9 +172,10 @@ TEST_F(Touchit, DatesThatCannotBeStoredAreRefusedAndTheWindowStaysOpen)
 TEST_F(SmallDialogs, DatInfoShowsTheLoadedHeaderReadOnly)
 {
     Catalogue catalogue;
-    catalogue.header = {QStringLiteral("DOS Collection"), QStringLiteral("All of it"), QStringLiteral("2024-07"),
-                        QStringLiteral("Monday, July 1, 2024@10:00"), QStringLiteral("Curator"),
-                        QStringLiteral("http://example.org"), QStringLiteral("No comment")};
+    catalogue.header = {QStringLiteral("DOS Collection"), QStringLiteral("All of it"),
+                        QStringLiteral("2024-07"),        QStringLiteral("Monday, July 1, 2024@10:00"),
+                        QStringLiteral("Curator"),        QStringLiteral("http://example.org"),
+                        QStringLiteral("No comment")};
     catalogue.datLoaded = true;
     catalogue.gameCount = 12;
     catalogue.fileCount = 345;

@@ -1,14 +1,14 @@
 #include "base/ListTable.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
-#include "ui/UiTestSupport.h"
 #include "common/ZipBuilder.h"
+#include "core/CurationSession.h"
+#include "core/FileViewing.h"
 #include "reports/FileDump.h"
 #include "ui/CPopupViewerDlg.h"
 #include "ui/CPopupViewerTxtDlg.h"
-#include "core/CurationSession.h"
-#include "core/FileViewing.h"
 #include "ui/FileViewers.h"
+#include "ui/UiTestSupport.h"
 #include "ui/WindowDialogs.h"
 
 #include <QApplication>
@@ -111,7 +111,8 @@ TEST_F(ViewerDialogs, BinaryFileOpensInHexViewerAndClosesWithoutStrings)
     EXPECT_EQ(shown[0].title, QStringLiteral("DATA.BIN"));
     const QStringList lines = shown[0].text.split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("00000000  00 01 02 03 04 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F   ................"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("00000000  00 01 02 03 04 05 06 07 - 08 09 0A 0B 0C 0D 0E 0F   ................"));
     EXPECT_EQ(lines[1], QStringLiteral("00000010  10 11 12 13 "));
 }
 
@@ -158,8 +159,8 @@ TEST_F(ViewerDialogs, LargeFilesGetProgressWindowClosedBeforeTheViewer)
         SCOPED_TRACE(c.name);
         ScriptedPrompter prompter;
         // Short lines: one megabyte-long line would only slow the edit down.
-        QByteArray bytes = QByteArray("abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n").repeated(
-            c.size / 64 + 1);
+        QByteArray bytes =
+            QByteArray("abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n").repeated(c.size / 64 + 1);
         bytes.truncate(c.size);
         const QString path = write(QStringLiteral("big.txt"), bytes);
         int windowsOpenWhileShown = -1;
@@ -209,9 +210,9 @@ TEST_F(TextViewerSearch, FindsEachMatchThenMissesOnceAndStartsAgainAtTheTop)
         const char *selected;
     };
     const std::vector<Step> steps{
-        {true, 4, "DOS"}, {true, 14, "dos"}, {true, 30, "Dos"},
-        {false, 30, "Dos"}, // past the last match: nothing found, selection kept
-        {true, 4, "DOS"},   // and the next search starts at the top
+        {true, 4, "DOS"},  {true, 14, "dos"},
+        {true, 30, "Dos"}, {false, 30, "Dos"}, // past the last match: nothing found, selection kept
+        {true, 4, "DOS"},                      // and the next search starts at the top
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -230,10 +231,7 @@ TEST_F(TextViewerSearch, SearchButtonSearchesAndEmptyFieldDoesNothing)
     EXPECT_EQ(m_viewer.selectedText(), QStringLiteral("again"));
 }
 
-TEST_F(TextViewerSearch, TextShowsInAFixedPitchFont)
-{
-    EXPECT_TRUE(QFontInfo(m_viewer.edit()->font()).fixedPitch());
-}
+TEST_F(TextViewerSearch, TextShowsInAFixedPitchFont) { EXPECT_TRUE(QFontInfo(m_viewer.edit()->font()).fixedPitch()); }
 
 TEST_F(TextViewerSearch, EachQuickTapOfF3Searches)
 {
@@ -350,7 +348,7 @@ TEST_F(ViewZipFileTest, NameWithoutTypeLosesTheTrailingDot)
 
 TEST_F(ViewZipFileTest, NothingHappensInDatViewForMissingFilesOrWithoutSelection)
 {
-    ModalScript script; // any window fails the test
+    ModalScript script;   // any window fails the test
     EXPECT_FALSE(view()); // nothing selected
     addRow(QStringLiteral("0x0000FF"), QStringLiteral("README"), QStringLiteral("TXT"));
     EXPECT_FALSE(view()); // a file the ZIP lacks
@@ -365,8 +363,8 @@ TEST_F(ViewZipFileTest, EntryThatCannotBeExtractedGivesTheOldMethodWarning)
     ModalScript script;
     EXPECT_FALSE(view());
     EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Warning),
-              QStringList{QStringLiteral(
-                  "Failed to open/extract file.  zip might be using a very old compression method.")});
+              QStringList{
+                  QStringLiteral("Failed to open/extract file.  zip might be using a very old compression method.")});
 }
 
 } // namespace
