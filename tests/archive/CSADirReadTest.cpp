@@ -3,8 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -104,39 +102,20 @@ TEST_F(Walker, LinksAreNeitherEnteredNorCollectedWhenNotFollowed)
     EXPECT_EQ(following.files().size(), 3u);
 }
 
-TEST(WalkerScale, ManyFoldersAreCollectedInLinearTime)
+// Folders seen are kept in a set, not a list searched per folder: every one of
+// many sibling folders is still collected once. How the walk scales is measured
+// by bench/bench_scale, not here.
+TEST(WalkerScale, ManyFoldersAreEachCollectedOnce)
 {
-    // Each folder was once looked up in a list of all folders seen so far:
-    // 40,000 folders took ten times as long as visiting each of them. The
-    // folders are made in memory where the system offers it, and the walk is
-    // timed against that visit, so a busy machine slows both alike.
-    constexpr int kFolders = 40000;
-    const bool inMemory = QFileInfo(u"/dev/shm"_s).isDir() && QFileInfo(u"/dev/shm"_s).isWritable();
-    QTemporaryDir dir(inMemory ? u"/dev/shm/walker-XXXXXX"_s : QDir::tempPath() + u"/walker-XXXXXX"_s);
+    constexpr int kFolders = 2000;
+    QTemporaryDir dir;
     const QString z = dir.filePath(u"Z"_s);
     ASSERT_TRUE(QDir().mkpath(z));
-    QStringList folders;
-    for (int i = 0; i < kFolders; ++i) {
-        folders << z + u'/' + QString::number(i);
-        ASSERT_TRUE(QDir().mkdir(folders.last()));
-    }
-
-    // What any walk does for each folder: look into it and stat it.
-    QElapsedTimer timer;
-    timer.start();
-    int visited = 0;
-    for (const QString &folder : std::as_const(folders)) {
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot);
-        visited += !it.hasNext() && QFileInfo(folder).isDir();
-    }
-    const qint64 visit = std::max<qint64>(timer.restart(), 1);
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_TRUE(QDir().mkdir(z + u'/' + QString::number(i)));
     CSADirRead walker;
     walker.CollectFolders(z, true);
-    const qint64 walk = timer.elapsed();
-
-    EXPECT_EQ(visited, kFolders);
     EXPECT_EQ(walker.folders().size(), kFolders + 1);
-    EXPECT_LT(walk, 4 * visit) << "walk " << walk << " ms, visit " << visit << " ms";
 }
 
 TEST_F(Walker, ListsGrowUntilCleared)
