@@ -1,12 +1,12 @@
 #include "adverts/TokenFile.h"
 
 #include "adverts/TokenTable.h"
+#include "base/ReplaceFile.h"
 #include "base/ScanfNumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -78,14 +78,9 @@ bool SaveTokenFile(const TokenTable &table, const QString &path, qint32 minCount
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Cannot create folder ") + QDir::toNativeSeparators(folder));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = encodeTokenFile(table, minCount);
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    ReplaceFile file(path);
+    if (!file.writeAll(encodeTokenFile(table, minCount)))
+        return fail(file.reason());
     return true;
 }
 

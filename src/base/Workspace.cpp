@@ -164,7 +164,9 @@ bool removeTree(const QString &folder, const FileRemover &remove, const QString 
             if (!removeTree(info.filePath(), remove, QString()) || !QDir().rmdir(info.filePath()))
                 return false;
         } else {
-            QFile::setPermissions(info.filePath(), info.permissions() | QFileDevice::WriteOwner);
+            // A link is removed as a link; changing its permissions would change its target's.
+            if (!info.isSymLink())
+                QFile::setPermissions(info.filePath(), info.permissions() | QFileDevice::WriteOwner);
             if (remove ? !remove(info.filePath()) : !QFile::remove(info.filePath()))
                 return false;
         }
