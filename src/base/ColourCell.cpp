@@ -1,5 +1,7 @@
 #include "base/ColourCell.h"
 
+#include "base/ScanfNumber.h"
+
 #include <algorithm>
 
 namespace {
@@ -18,14 +20,7 @@ std::optional<quint32> parseHexPrefix(QStringView text)
     quint64 v = 0;
     bool any = false;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        const int digit = ScanfNumber::hexDigit(text[i].unicode());
         if (digit < 0)
             break;
         any = true;

@@ -5,8 +5,9 @@
 namespace {
 // The C locale's isspace.
 inline bool isScanfSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+} // namespace
 
-inline int hexDigit(char16_t c)
+int ScanfNumber::hexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -16,7 +17,6 @@ inline int hexDigit(char16_t c)
         return c - u'A' + 10;
     return -1;
 }
-} // namespace
 
 qsizetype ScanfNumber::skipSpace(QStringView text, qsizetype i)
 {

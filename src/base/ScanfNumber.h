@@ -7,6 +7,9 @@
 // and settings they come from were written and read that way.
 namespace ScanfNumber {
 
+// The value of one hexadecimal digit; -1 for any other character.
+int hexDigit(char16_t c);
+
 // Index of the first character at or after i that is not C-locale white space.
 qsizetype skipSpace(QStringView text, qsizetype i);
 
