@@ -206,10 +206,16 @@ DatWriter::BuildResult DatWriter::buildDat(const QStringList &zips, bool alsoPat
 
     for (const QString &zip : zips) {
         progress.show(kScanHeading, zip);
-        if (!loadZipListing(zip) && onUnreadable == Unreadable::KeepOldDat) {
-            m_prompter.warning(u"Cannot read ZIP file: "_s + zip + u" ("_s + unreadableReason(zip) + u")\r\n"_s
-                               + datPath + u" was left as it was."_s);
-            return BuildResult::UnreadableZip;
+        if (!loadZipListing(zip)) {
+            const QString cannotRead = u"Cannot read ZIP file: "_s + zip + u" ("_s + unreadableReason(zip) + u')';
+            if (onUnreadable == Unreadable::KeepOldDat) {
+                m_prompter.warning(cannotRead + u"\r\n"_s + datPath + u" was left as it was."_s);
+                return BuildResult::UnreadableZip;
+            }
+            // An empty block would pass for an empty ZIP; a failure to open
+            // is said even in quiet mode.
+            m_prompter.warning(cannotRead + u"\r\nIt has no game block in "_s + datPath + u'.');
+            continue;
         }
         if (m_listing.entries.empty() && !quietMode)
             m_prompter.warning(QStringLiteral("File has no files in it!\r\n") + zip);

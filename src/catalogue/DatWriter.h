@@ -41,10 +41,11 @@ public:
     IgnorePredicate ignore; // marks entries; they stay in the block
     // Written after the byte-order mark, before the first block (CR LF line ends).
     QString header;
-    // What a ZIP that cannot be read gets: an empty block, or the build
-    // stops and the DAT stays as it was (so a later run builds it again).
-    enum class Unreadable { EmptyBlock, KeepOldDat };
-    Unreadable onUnreadable = Unreadable::EmptyBlock;
+    // What a ZIP that cannot be read does to the build: the user is told and
+    // it gets no block, or the build stops and the DAT stays as it was (so a
+    // later run builds it again).
+    enum class Unreadable { SkipZip, KeepOldDat };
+    Unreadable onUnreadable = Unreadable::SkipZip;
 
     // The text of one game block for zipPath, whose listing must be loaded.
     // Lines end in LF; the writes turn them into CR LF.

@@ -256,17 +256,21 @@ TEST_F(DatWriterTest, NameWithLineBreakCannotForgeABlock)
     EXPECT_EQ(block.count(u'\n'), 5);
 }
 
-TEST_F(DatWriterTest, UnreadableZipGetsAnEmptyBlockNotThePreviousOne)
+TEST_F(DatWriterTest, UnreadableZipIsReportedAndGetsNoBlock)
 {
     testutil::writeFile(zips + u"/B2.zip"_s, "not a zip at all");
     DatWriter writer(listing, prompter);
     writer.datPath = dir.path() + u"/set.dat"_s;
     writer.batch = true;
     writer.quietMode = true;
-    writer.buildDatFromFolder(zips, false);
+    EXPECT_EQ(writer.buildDatFromFolder(zips, false), DatWriter::BuildResult::Written);
     const QByteArray bytes = testutil::readFile(writer.datPath);
-    EXPECT_TRUE(bytes.contains(")\r\n\r\ngame (\r\n\tname \"B2.zip\"\r\n)\r\n\r\ngame (\r\n\tname \"c.ZIP\""));
-    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(bytes.contains("B2.zip"));
+    EXPECT_TRUE(bytes.contains(")\r\n\r\ngame (\r\n\tname \"c.ZIP\""));
+    EXPECT_EQ(writer.zipCount, 3);
+    EXPECT_EQ(prompter.texts(Kind::Warning),
+              QStringList{u"Cannot read ZIP file: "_s + zips + u"/B2.zip (not a ZIP archive, or a damaged one)\r\n"_s
+                          + u"It has no game block in "_s + writer.datPath + u'.'});
 }
 
 TEST_F(DatWriterTest, AppendToDatAddsBomOnlyToANewFileAndKeepsTheOldOneOnFailure)
