@@ -3,6 +3,8 @@
 #include "base/Prompter.h"
 #include "catalogue/BatchDatBuilder.h"
 #include "core/AuditCommand.h"
+#include "core/DatabaseCommands.h"
+#include "core/ZipListCommands.h"
 #include "naming/CheckNameCommand.h"
 
 #include <QTextStream>
@@ -26,6 +28,21 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
         std::fwrite(text.constData(), 1, size_t(text.size()), out);
         std::fflush(out);
         return 0;
+    }
+    case CommandLine::Mode::ZipUp:
+    case CommandLine::Mode::MakeLists:
+    case CommandLine::Mode::MdbUpdates: {
+        QTextStream stream(out);
+        stream.setEncoding(QStringConverter::Utf8);
+        int status = 0;
+        if (commandLine.mode == CommandLine::Mode::ZipUp)
+            status = runZipUpMode(session, commandLine.fileArgument, commandLine.recurse, stream);
+        else if (commandLine.mode == CommandLine::Mode::MakeLists)
+            status = runMakeListsMode(session, stream);
+        else
+            status = runMdbUpdatesMode(session, stream);
+        stream.flush();
+        return status;
     }
     case CommandLine::Mode::MakeDat:
         return runMakeDat(commandLine.fileArgument, session.programFolder, prompter, session.flags.quietMode);

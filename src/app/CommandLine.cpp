@@ -24,6 +24,22 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     }
     if (cl.contains(QStringLiteral("-quietmode")))
         cl.quietMode = true;
+    // "-recursive" is what the help text offers; it does not contain "-recurse".
+    cl.recurse = cl.contains(QStringLiteral("-recurse")) || cl.contains(QStringLiteral("-recursive"));
+    if (cl.contains(QStringLiteral("-zipup")) || cl.contains(QStringLiteral("-zipUp"))) {
+        // Zip-up runs quietly whether or not it was asked to.
+        cl.quietMode = true;
+        cl.mode = Mode::ZipUp;
+        return cl;
+    }
+    if (cl.contains(QStringLiteral("-makelists"))) {
+        cl.mode = Mode::MakeLists;
+        return cl;
+    }
+    if (cl.contains(QStringLiteral("-mdbupdates"))) {
+        cl.mode = Mode::MdbUpdates;
+        return cl;
+    }
     if (cl.contains(QStringLiteral("-commitMode")))
         cl.commitMode = true;
     if (cl.contains(QStringLiteral("-autoadd")))

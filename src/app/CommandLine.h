@@ -4,12 +4,11 @@
 #include <QStringList>
 
 // What the command line asks for. Switches are found by case-sensitive
-// substring search, in a fixed order, so "-recursive" also counts as
-// "-recurse". Only arguments that begin with "-" are searched (plus "/?" as a
+// substring search, in a fixed order. Only arguments that begin with "-" are searched (plus "/?" as a
 // whole argument): a file name or a path never selects a mode or sets a flag.
 struct CommandLine
 {
-    enum class Mode { MainWindow, Help, MakeDat, MakeDats, Audit, CheckName };
+    enum class Mode { MainWindow, Help, ZipUp, MakeLists, MdbUpdates, MakeDat, MakeDats, Audit, CheckName };
 
     QStringList arguments; // without the program name
     QString switches;      // the arguments that begin with "-", joined by blanks
@@ -19,6 +18,7 @@ struct CommandLine
     bool quietMode = false;
     bool commitMode = false;
     bool autoAdd = false;
+    bool recurse = false; // "-recurse" or "-recursive"
 
     bool contains(const QString &switchText) const { return switches.contains(switchText); }
 

@@ -7,9 +7,11 @@
 #include "base/Settings.h"
 #include "catalogue/DatWriter.h"
 #include "core/CurationSession.h"
+#include "core/DatabaseCommands.h"
 #include "core/DialogHost.h"
 #include "core/FileViewing.h"
 #include "core/RepairCommands.h"
+#include "core/ZipListCommands.h"
 #include "reports/AuditReport.h"
 
 #include <algorithm>
@@ -244,13 +246,26 @@ const std::vector<Command> &allCommands()
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = buildCommands();
         std::ranges::move(repairCommands(), std::back_inserter(all));
+        std::ranges::move(zipListCommands(), std::back_inserter(all));
+        std::ranges::move(databaseCommands(), std::back_inserter(all));
         // Menus list their items in this order, whichever subsystem adds them.
         using Id = CommandId;
         static const std::vector<CommandId> menuOrder = {
+            Id::AutoRenameSelected,
+            Id::RenameManually,
+            Id::RenameFromClipboard,
+            Id::ForgetMatch,
+            Id::DeleteZips,
             Id::RefreshZipList,
             Id::ScanSelected,
+            Id::MergeSelected,
+            Id::MoveToFolder,
+            Id::MoveHome,
             Id::UnzipToDosBox,
+            Id::CommitSelected,
             Id::FixZipfile,
+            Id::ExportSelection,
+            Id::RemoveFromList,
             Id::ExportListingToClipboard,
             Id::ExportColourListingToClipboard,
             Id::ExportListingToFile,
@@ -264,6 +279,7 @@ const std::vector<Command> &allCommands()
             Id::ExtractToZip,
             Id::ExtractHere,
             Id::TouchFiles,
+            Id::MoveFilesUp,
             Id::FileInfo,
             Id::AddToJunkArchive,
         };

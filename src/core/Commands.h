@@ -43,6 +43,22 @@ enum class CommandId {
     TouchFiles,
     AddToJunkArchive,
     AddDroppedFiles,
+    // Whole-ZIP commands of the ZIP list (core/ZipListCommands.cpp).
+    AutoRenameSelected,
+    RenameManually,
+    RenameFromClipboard,
+    ForgetMatch,
+    DeleteZips,
+    MergeSelected,
+    MoveToFolder,
+    MoveHome,
+    ExportSelection,
+    RemoveFromList,
+    MoveFilesUp,
+    // The collection database (core/DatabaseCommands.cpp).
+    CommitSelected,
+    AuditDatabase,
+    ImportMissingList,
 };
 
 // Where a command's key works and whose menu shows it.

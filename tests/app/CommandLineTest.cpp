@@ -67,6 +67,26 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      false},
+        DispatchCase{
+            "zipup_is_always_quiet", {QStringLiteral("-zipUp"), QStringLiteral("*.zip")}, M::ZipUp, true, false, false},
+        DispatchCase{"zipup_before_the_commit_flag",
+                     {QStringLiteral("-commitMode"), QStringLiteral("-zipup")},
+                     M::ZipUp,
+                     true,
+                     false,
+                     false},
+        DispatchCase{"makelists_wins_over_mdbupdates_and_makedat",
+                     {QStringLiteral("-makedat"), QStringLiteral("-mdbupdates"), QStringLiteral("-makelists")},
+                     M::MakeLists,
+                     false,
+                     false,
+                     false},
+        DispatchCase{"mdbupdates_ends_before_the_commit_flag",
+                     {QStringLiteral("-commitMode"), QStringLiteral("-mdbupdates")},
+                     M::MdbUpdates,
+                     false,
+                     false,
+                     false},
         DispatchCase{"makedat_after_the_flags",
                      {QStringLiteral("-autoadd"), QStringLiteral("-makedat"), q},
                      M::MakeDat,
@@ -130,3 +150,11 @@ TEST(CommandLine, HelpTextIsExact)
 }
 
 } // namespace
+
+TEST(CommandLine, RecurseIsFoundInsideRecursive)
+{
+    EXPECT_TRUE(
+        CommandLine::parse({QStringLiteral("-zipup"), QStringLiteral("-recursive"), QStringLiteral("*.zip")}).recurse);
+    EXPECT_FALSE(CommandLine::parse({QStringLiteral("-zipup"), QStringLiteral("*.zip")}).recurse);
+    EXPECT_EQ(CommandLine::parse({QStringLiteral("-zipup"), QStringLiteral("*.zip")}).fileArgument, u"*.zip");
+}
