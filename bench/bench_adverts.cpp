@@ -143,7 +143,7 @@ void printMachine()
 int main(int argc, char **argv)
 {
     const int zipCount = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+    const QString here = QStringLiteral(TARVOLEND_BENCH_DIR);
     const QString samples = argc > 2 ? QString::fromLocal8Bit(argv[2]) : here + QStringLiteral("/adverts");
     const QList<QByteArray> adverts = readRecords(samples + QStringLiteral("/adverts.txt"));
     const QList<QByteArray> ordinary = readRecords(samples + QStringLiteral("/ordinary.txt"));

@@ -23,6 +23,8 @@ public:
     virtual QString chooseSaveFile(const QString &title, const QString &startPath, const QString &filter) = 0;
 
     virtual void setClipboardText(const QString &text) = 0;
+    // The clipboard's text; empty when it holds none (or there is no clipboard).
+    virtual QString clipboardText() { return {}; }
 
     // The modeless "Progress..." window: a heading line and a detail line.
     virtual void progressOpen(const QString &heading, const QString &detail) = 0;
@@ -34,4 +36,7 @@ public:
         (void)total;
     }
     virtual void progressClose() = 0;
+    // Whether the user asked the work under way to stop (the progress
+    // window's Cancel). Long work checks it between items.
+    virtual bool progressCancelled() { return false; }
 };

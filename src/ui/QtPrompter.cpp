@@ -41,6 +41,8 @@ QString QtPrompter::chooseSaveFile(const QString &title, const QString &startPat
 
 void QtPrompter::setClipboardText(const QString &text) { QApplication::clipboard()->setText(text); }
 
+QString QtPrompter::clipboardText() { return QApplication::clipboard()->text(); }
+
 void QtPrompter::progressOpen(const QString &heading, const QString &detail)
 {
     if (!m_progress)

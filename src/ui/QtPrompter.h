@@ -23,6 +23,7 @@ public:
     QString chooseOpenFile(const QString &title, const QString &startPath, const QString &filter) override;
     QString chooseSaveFile(const QString &title, const QString &startPath, const QString &filter) override;
     void setClipboardText(const QString &text) override;
+    QString clipboardText() override;
     void progressOpen(const QString &heading, const QString &detail) override;
     void progressShow(const QString &heading, const QString &detail) override;
     void progressCount(qint64 done, qint64 total) override;

@@ -163,8 +163,7 @@ TEST(IgnoreList, FileSpelledAsTheMessageSaysIsFoundAndRewrittenInPlace)
 // its comments through a rewrite and ignores the usual bulletin-board files.
 TEST(IgnoreList, ShippedDefaultListLoadsAndSurvivesARewrite)
 {
-    const QString shipped =
-        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../share/TLignore.ini"));
+    const QString shipped = QStringLiteral(TARVOLEND_SOURCE_DIR "/share/TLignore.ini");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TLignore.ini"));
     ASSERT_TRUE(QFile::copy(shipped, path));

@@ -57,11 +57,19 @@ void ScriptedPrompter::progressOpen(const QString &heading, const QString &detai
 {
     ++openProgressWindows;
     progressLog << QStringLiteral("open|%1|%2").arg(heading, detail);
+    countProgressUpdate();
 }
 
 void ScriptedPrompter::progressShow(const QString &heading, const QString &detail)
 {
     progressLog << QStringLiteral("show|%1|%2").arg(heading, detail);
+    countProgressUpdate();
+}
+
+void ScriptedPrompter::countProgressUpdate()
+{
+    if (cancelAfterUpdates >= 0 && cancelAfterUpdates-- == 0)
+        cancelRequested = true;
 }
 
 void ScriptedPrompter::progressClose()

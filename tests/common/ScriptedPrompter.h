@@ -31,15 +31,20 @@ public:
     QString chooseOpenFile(const QString &title, const QString &startPath, const QString &filter) override;
     QString chooseSaveFile(const QString &title, const QString &startPath, const QString &filter) override;
     void setClipboardText(const QString &text) override;
+    QString clipboardText() override { return clipboard; }
     void progressOpen(const QString &heading, const QString &detail) override;
     void progressShow(const QString &heading, const QString &detail) override;
     void progressClose() override;
+    bool progressCancelled() override { return cancelRequested; }
 
     std::vector<Message> messages; // boxes, questions, choosers and clipboard in order
     QStringList progressLog;       // "open|heading|detail", "show|...", "close"
     QStringList chooserTitles;
     QString clipboard;
     int openProgressWindows = 0;
+    // Cancel: set at once, or after this many progress updates (open or show).
+    bool cancelRequested = false;
+    int cancelAfterUpdates = -1;
 
     QStringList texts(Kind kind) const;
 
@@ -47,4 +52,5 @@ private:
     std::deque<bool> m_questionAnswers;
     std::deque<QString> m_chooserAnswers;
     QString nextChooserAnswer(const QString &title);
+    void countProgressUpdate();
 };
