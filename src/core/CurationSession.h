@@ -9,6 +9,7 @@
 #include "base/Settings.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
+#include "database/CollectionDb.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,7 @@ public:
     ListTable fileList{fileListHeading()};
     ListTable gameList{gameListHeading()};
     CollectionScan scan;
+    CollectionDb database;
 
     bool datView = false;
     bool gameListFilled = false;

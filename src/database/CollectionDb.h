@@ -1,0 +1,6 @@
+#pragma once
+
+// The collection database: one table of curated entries, reached over ODBC.
+class CollectionDb
+{
+};
