@@ -35,6 +35,18 @@ public:
     // both up to date.
     void beginBulkInsert();
     void endBulkInsert();
+    // Holds a bulk insert for a scope, so the index is whole again on every way out.
+    class BulkInsert
+    {
+    public:
+        explicit BulkInsert(Catalogue &catalogue) : m_catalogue(catalogue) { m_catalogue.beginBulkInsert(); }
+        ~BulkInsert() { m_catalogue.endBulkInsert(); }
+        BulkInsert(const BulkInsert &) = delete;
+        BulkInsert &operator=(const BulkInsert &) = delete;
+
+    private:
+        Catalogue &m_catalogue;
+    };
 
     // Game by id; addressing an id without a record creates an empty one (and
     // every missing record below it, ids being dense). A negative id yields a

@@ -6,6 +6,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatFields.h"
+#include "catalogue/XmlDatReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,6 +25,8 @@ constexpr QStringView kFileClose = u" )";
 // "game (", LF, TAB, "name", space, double quote: the entry name follows.
 constexpr qsizetype kNameOffset = 14;
 constexpr qsizetype kCrcLength = 8;
+// Enough of the start to tell XML from our own header, past a BOM and blanks.
+constexpr qint64 kXmlSniffLength = 256;
 
 QString loadingHeading() { return u"Loading .dat file..."_s; }
 QString parsingHeading() { return u"Parsing .dat file..."_s; }
@@ -139,6 +142,17 @@ void readHeader(QStringView header, DatHeader &out)
     }
 }
 
+// Says what went wrong with a load, in the same words for both formats.
+DatReadResult tell(Prompter &prompter, const DatReadResult &result)
+{
+    if (result.status == DatReadResult::Status::NoHeader)
+        prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
+    else if (result.status == DatReadResult::Status::Corrupt)
+        prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s
+                         + result.faultyGame);
+    return result;
+}
+
 void purge(Catalogue &catalogue, Progress &progress)
 {
     progress.show(loadingHeading(), u"Purging any previous dat entries..."_s);
@@ -149,36 +163,27 @@ void purge(Catalogue &catalogue, Progress &progress)
 // Steps shared by both entry points once the input is open.
 DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize)
 {
-    DatBlocks blocks(device, fileSize);
-
     progress.show(parsingHeading(), QString::asprintf("%02lld", static_cast<long long>(fileSize)));
     catalogue.sharedKeyCount = 0;
     // The file was opened: from here on a DAT counts as loaded, whatever follows.
     catalogue.datLoaded = true;
 
+    if (XmlDat::looksLikeXml(device.peek(kXmlSniffLength)))
+        return tell(prompter, XmlDat::parse(catalogue, progress, device, fileSize));
+
+    DatBlocks blocks(device, fileSize);
     const QString header = blocks.header();
     const QStringView trimmedHeader = QStringView(header).trimmed();
-    if (!trimmedHeader.contains(u"Tarvolend")) {
-        prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
-        return {DatReadResult::Status::NoHeader, {}};
-    }
+    if (!trimmedHeader.contains(u"Tarvolend"))
+        return tell(prompter, {DatReadResult::Status::NoHeader, {}});
     readHeader(trimmedHeader, catalogue.header);
 
     // The index is brought up to date before any message box: a window
     // repainting behind a modal box may read it.
-    struct BulkInsert
-    {
-        Catalogue &catalogue;
-        explicit BulkInsert(Catalogue &c) : catalogue(c) { catalogue.beginBulkInsert(); }
-        ~BulkInsert() { catalogue.endBulkInsert(); }
-        BulkInsert(const BulkInsert &) = delete;
-        BulkInsert &operator=(const BulkInsert &) = delete;
-    };
-
     bool faulty = false;
     QString faultyName;
     {
-        BulkInsert bulk(catalogue);
+        const Catalogue::BulkInsert bulk(catalogue);
         // A header with nothing after it holds no game (not one game without a name).
         int lastShown = -1;
         std::vector<FileLine> lines;
@@ -231,10 +236,8 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
             catalogue.addGame(name.toString(), files, marker ? kMarkerStatusBit : 0);
         }
     }
-    if (faulty) {
-        prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s + faultyName);
-        return {DatReadResult::Status::Corrupt, faultyName};
-    }
+    if (faulty)
+        return tell(prompter, {DatReadResult::Status::Corrupt, faultyName});
     return {DatReadResult::Status::Loaded, {}};
 }
 } // namespace

@@ -471,3 +471,93 @@ TEST_F(DatReaderTest, BytesEntryPointCutsTextToTheReportedSize)
 }
 
 } // namespace
+
+// The same catalogue in our format and in the XML format peers write.
+TEST_F(DatReaderTest, XmlDatLoadsIntoTheSameCatalogueAsOurFormat)
+{
+    const QString text =
+        writerHeader()
+        + gameBlock(u"Alpha & Omega.zip"_s,
+                    {fileLine(u"GAME\\GAME.EXE"_s, u"1000"_s, u"1994/12/04 12:00:00"_s, u"89ABCDEF"_s),
+                     fileLine(u"README.TXT"_s, u"12"_s, u"1996/12/24 23:32:00"_s, u"00000001"_s)})
+        + gameBlock(u"Beta.zip"_s, {fileLine(u"B.DAT"_s, u"0"_s, u"1980/01/01 00:00:00"_s, u"00000000"_s)})
+        + gameBlock(u"Gamma.ZIP"_s, {});
+    load(asWritten(text));
+    ASSERT_EQ(result.status, DatReadResult::Status::Loaded);
+    const QString ours = dump(catalogue);
+
+    // A BOM, a doctype, entities, CDATA, <machine>, a name already ending in
+    // ".ZIP", "/" separators, a file without a date, and elements we skip.
+    const QByteArray xml =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" \"datafile.dtd\">\n"
+        "<datafile>\n"
+        "  <header>\n"
+        "    <name>Test set</name>\n"
+        "    <description><![CDATA[All the things]]></description>\n"
+        "    <version>3</version>\n"
+        "    <date>Monday, December 14, 2026@14:55</date>\n"
+        "    <author>Curator</author>\n"
+        "    <homepage>example.org</homepage>\n"
+        "    <comment>no comment</comment>\n"
+        "    <clrmamepro forcepacking=\"zip\"/>\n"
+        "  </header>\n"
+        "  <game name=\"Alpha &amp; Omega\">\n"
+        "    <description>Alpha</description>\n"
+        "    <rom name=\"GAME/GAME.EXE\" size=\"1000\" crc=\"89abcdef\" date=\"1994-12-04 12:00:00\"/>\n"
+        "    <rom name=\"README.TXT\" size=\"12\" crc=\"00000001\" md5=\"x\" sha1=\"y\" date=\"1996/12/24 "
+        "23:32:00\"/>\n"
+        "    <rom name=\"LOST.BIN\" size=\"5\" status=\"nodump\"/>\n"
+        "  </game>\n"
+        "  <machine name=\"Beta\"><rom name=\"B.DAT\" size=\"0\" crc=\"00000000\"/></machine>\n"
+        "  <game name=\"Gamma.ZIP\"></game>\n"
+        "</datafile>\n";
+    prompter.messages.clear();
+    load(xml);
+    ASSERT_EQ(result.status, DatReadResult::Status::Loaded);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(dump(catalogue), ours);
+    EXPECT_EQ(catalogue.findGame(0)->statusBits, kMarkerStatusBit);
+}
+
+TEST_F(DatReaderTest, FaultyXmlDatsUseTheReadersMessages)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        DatReadResult::Status status;
+        QString warning;
+        quint32 gamesKept;
+    };
+    const QByteArray good = "<datafile><game name=\"A\"><rom name=\"a\" size=\"1\" crc=\"0000000a\"/></game>";
+    const std::vector<Case> cases = {
+        {"another root element", "<?xml version=\"1.0\"?><html><body/></html>", DatReadResult::Status::NoHeader, kWeird,
+         0},
+        {"not even XML after the angle bracket", "<<<", DatReadResult::Status::NoHeader, kWeird, 0},
+        {"cut in the middle of a game", good + "<game name=\"B\"><rom name=\"b\" si", DatReadResult::Status::Corrupt,
+         kCorrupt + u"B.zip"_s, 1},
+        {"file without a CRC", good + "<game name=\"B\"><rom name=\"b\" size=\"1\"/></game></datafile>",
+         DatReadResult::Status::Corrupt, kCorrupt + u"B.zip"_s, 1},
+        {"CRC not of 8 hex digits", good + "<game name=\"B\"><rom name=\"b\" size=\"1\" crc=\"1234567g\"/></game>",
+         DatReadResult::Status::Corrupt, kCorrupt + u"B.zip"_s, 1},
+        {"size not a number", good + "<game name=\"B\"><rom name=\"b\" size=\"many\" crc=\"12345678\"/></game>",
+         DatReadResult::Status::Corrupt, kCorrupt + u"B.zip"_s, 1},
+        {"mismatched tags", good + "<game name=\"B\"></machine>", DatReadResult::Status::Corrupt, kCorrupt + u"B.zip"_s,
+         1},
+        {"an entity bomb",
+         "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+         "<datafile><game name=\"&e;\"></game></datafile>",
+         DatReadResult::Status::Corrupt, kCorrupt, 0},
+    };
+    for (const Case &c : cases) {
+        prompter.messages.clear();
+        load(c.bytes);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(warnings(), QStringList{c.warning}) << c.what;
+        EXPECT_EQ(catalogue.gameCount, c.gamesKept) << c.what;
+        EXPECT_TRUE(catalogue.datLoaded) << c.what;
+    }
+}
