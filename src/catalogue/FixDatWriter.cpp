@@ -1,0 +1,87 @@
+#include "catalogue/FixDatWriter.h"
+
+#include "base/DosTime.h"
+#include "catalogue/DatWriter.h"
+
+#include <QXmlStreamWriter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString dateText(quint32 dosDateTime)
+{
+    const DosFields f = unpackDosDateTime(dosDateTime);
+    return QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+// A name must stay on its line, or it could forge further blocks.
+QString oneLine(QString text)
+{
+    text.replace(u'\n', u'?');
+    return text;
+}
+
+QByteArray formatOurs(const DatHeader &header, const std::vector<MissingGame> &games)
+{
+    QString text = DatWriter::headerText(header);
+    for (const MissingGame &game : games) {
+        text += u"\ngame (\n\tname \""_s + oneLine(game.name) + u"\"\n"_s;
+        for (const FileRecord &file : game.files)
+            text += u"\tfile ( name "_s + oneLine(file.name) + u" size "_s + QString::number(file.size) + u" date "_s
+                    + dateText(file.dosDateTime) + u" crc "_s + QString::asprintf("%08X", file.crc) + u" )\n"_s;
+        text += u")\n"_s;
+    }
+    return DatWriter::kBom + DatWriter::toCrLf(text).toUtf8();
+}
+
+QByteArray formatXml(const DatHeader &header, const std::vector<MissingGame> &games)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(u"datafile"_s);
+    xml.writeStartElement(u"header"_s);
+    const std::pair<QString, const QString *> fields[] = {
+        {u"name"_s, &header.name},      {u"description"_s, &header.description}, {u"version"_s, &header.version},
+        {u"date"_s, &header.date},      {u"author"_s, &header.author},           {u"homepage"_s, &header.homepage},
+        {u"comment"_s, &header.comment}};
+    for (const auto &[tag, value] : fields)
+        xml.writeTextElement(tag, *value);
+    xml.writeEndElement();
+    for (const MissingGame &game : games) {
+        QString name = game.name;
+        if (name.endsWith(u".zip"_s, Qt::CaseInsensitive))
+            name.chop(4);
+        xml.writeStartElement(u"game"_s);
+        xml.writeAttribute(u"name"_s, name);
+        xml.writeTextElement(u"description"_s, name);
+        for (const FileRecord &file : game.files) {
+            QString fileName = file.name;
+            fileName.replace(u'\\', u'/');
+            xml.writeEmptyElement(u"rom"_s);
+            xml.writeAttribute(u"name"_s, fileName);
+            xml.writeAttribute(u"size"_s, QString::number(file.size));
+            xml.writeAttribute(u"crc"_s, QString::asprintf("%08x", file.crc));
+            xml.writeAttribute(u"date"_s, dateText(file.dosDateTime));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+} // namespace
+
+QByteArray formatFixDat(const DatHeader &header, const std::vector<MissingGame> &games, DatFormat format)
+{
+    return format == DatFormat::Xml ? formatXml(header, games) : formatOurs(header, games);
+}
+
+DatFormat fixDatFormatFor(const QString &path)
+{
+    return path.endsWith(u".xml"_s, Qt::CaseInsensitive) ? DatFormat::Xml : DatFormat::Ours;
+}
