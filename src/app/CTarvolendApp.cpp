@@ -4,6 +4,7 @@
 #include "catalogue/BatchDatBuilder.h"
 #include "core/AuditCommand.h"
 #include "core/DatabaseCommands.h"
+#include "core/FixDatCommand.h"
 #include "core/ZipListCommands.h"
 #include "naming/CheckNameCommand.h"
 
@@ -49,10 +50,13 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
     case CommandLine::Mode::MakeDats:
         return runMakeDats(commandLine.fileArgument, session.programFolder, session.settings, prompter,
                            session.flags.quietMode);
-    case CommandLine::Mode::Audit: {
+    case CommandLine::Mode::Audit:
+    case CommandLine::Mode::FixDat: {
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = runAudit(session, commandLine.arguments, stream);
+        const int status = commandLine.mode == CommandLine::Mode::Audit
+                               ? runAudit(session, commandLine.arguments, stream)
+                               : runFixDat(session, commandLine.arguments, stream);
         stream.flush();
         return status;
     }

@@ -61,6 +61,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         cl.mode = Mode::CheckName;
         return cl;
     }
+    if (cl.contains(QStringLiteral("-fixdat"))) {
+        cl.mode = Mode::FixDat;
+        return cl;
+    }
     return cl;
 }
 

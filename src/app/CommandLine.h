@@ -8,7 +8,7 @@
 // whole argument): a file name or a path never selects a mode or sets a flag.
 struct CommandLine
 {
-    enum class Mode { MainWindow, Help, ZipUp, MakeLists, MdbUpdates, MakeDat, MakeDats, Audit, CheckName };
+    enum class Mode { MainWindow, Help, ZipUp, MakeLists, MdbUpdates, MakeDat, MakeDats, Audit, CheckName, FixDat };
 
     QStringList arguments; // without the program name
     QString switches;      // the arguments that begin with "-", joined by blanks

@@ -10,6 +10,7 @@
 #include "core/DatabaseCommands.h"
 #include "core/DialogHost.h"
 #include "core/FileViewing.h"
+#include "core/FixDatCommand.h"
 #include "core/RepairCommands.h"
 #include "core/ZipListCommands.h"
 #include "reports/AuditReport.h"
@@ -98,6 +99,31 @@ void generateReport(CommandContext &c)
     options.detailed = settings.detailedReport;
     options.includePerfect = settings.detailedReport && settings.perfectList;
     writeAuditReport(c.session.catalogue, c.session.zipList, options, settings.DOSBoxPath, c.prompter);
+}
+
+// At least one row of the ZIP list was scanned against the catalogue.
+bool scanned(const CurationSession &s)
+{
+    for (int row = 0; row < s.zipList.rowCount(); ++row) {
+        if (!s.zipList.cell(row, ZipColumn::newFilename).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void exportMissingAsDat(CommandContext &c)
+{
+    const QString path = c.prompter.chooseSaveFile(QStringLiteral("Export missing as DAT"),
+                                                   c.session.scan.zipFolder + QStringLiteral("missing.dat"),
+                                                   QStringLiteral("DAT files (*.dat);;XML DAT files (*.xml)"));
+    if (path.isEmpty())
+        return;
+    const FixDatSummary summary = writeFixDatFile(c.session, path, c.prompter);
+    if (summary.written)
+        c.prompter.information(QString::asprintf("%lld games with %lld files are missing.\r\n",
+                                                 static_cast<long long>(summary.games),
+                                                 static_cast<long long>(summary.files))
+                               + path + QStringLiteral(" created."));
 }
 
 std::vector<Command> buildCommands()
@@ -222,6 +248,13 @@ std::vector<Command> buildCommands()
          true,
          datLoaded,
          generateReport},
+        {Id::ExportMissingAsDat,
+         QStringLiteral("Export missing as DAT\u2026"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         [](const S &s) { return datLoaded(s) && scanned(s); },
+         exportMissingAsDat},
         {Id::EditIgnoreList,
          QStringLiteral("Ignore files configuration"),
          {},

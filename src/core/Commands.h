@@ -59,6 +59,7 @@ enum class CommandId {
     CommitSelected,
     AuditDatabase,
     ImportMissingList,
+    ExportMissingAsDat,
 };
 
 // Where a command's key works and whose menu shows it.

@@ -1,0 +1,123 @@
+#include "core/FixDatCommand.h"
+
+#include "archive/ZipListing.h"
+#include "archive/ZipReader.h"
+#include "audit/AuditTypes.h"
+#include "audit/FileVerdicts.h"
+#include "base/ColourCell.h"
+#include "base/Prompter.h"
+#include "base/ReplaceFile.h"
+#include "catalogue/DatWriter.h"
+#include "core/Commands.h"
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool holdsFile(quint32 flags) { return (flags & FileVerdict::crcMatch) && (flags & FileVerdict::sizeMatch); }
+
+} // namespace
+
+std::vector<MissingGame> collectMissingGames(CurationSession &session)
+{
+    Catalogue &catalogue = session.catalogue;
+    for (quint32 id = 0; id < catalogue.gameCount; ++id) {
+        for (FileRecord &file : catalogue.game(qint32(id)).files)
+            file.flags = 0;
+    }
+    // Each scored row is compared with its game again, which marks the
+    // catalogue files its ZIP holds.
+    const ListTable &zipList = session.zipList;
+    ZipListing listing;
+    for (int row = 0; row < zipList.rowCount(); ++row) {
+        const QString newFilename = zipList.cell(row, ZipColumn::newFilename);
+        if (newFilename.isEmpty() || newFilename == noGoodMatchesText() || newFilename == badZipText())
+            continue;
+        const std::optional<quint32> id = ColourCell::parse(zipList.cell(row, ZipColumn::colourCell)).gameId();
+        if (!id || *id >= catalogue.gameCount)
+            continue;
+        const QString path = session.scan.zipFolder + zipList.cell(row, ZipColumn::filename);
+        if (LoadZipListing(listing, path, true, true, session.ignoreList.predicate()))
+            compareZipWithGame(catalogue, listing, qint32(*id));
+    }
+
+    std::vector<MissingGame> missing;
+    for (quint32 id = 0; id < catalogue.gameCount; ++id) {
+        const GameRecord &game = catalogue.game(qint32(id));
+        const quint32 bits = game.statusBits & ~kMarkerStatusBit;
+        if (bits & GameStatus::perfect)
+            continue;
+        MissingGame entry{game.name, {}};
+        for (const FileRecord &file : game.files) {
+            if (bits == 0 || !holdsFile(file.flags))
+                entry.files.push_back(file);
+        }
+        // A matched game whose ZIP holds every file is not missing anything.
+        if (bits == 0 || !entry.files.empty())
+            missing.push_back(std::move(entry));
+    }
+    return missing;
+}
+
+FixDatSummary writeFixDatFile(CurationSession &session, const QString &path, Prompter &prompter)
+{
+    DatHeader header = session.catalogue.header;
+    header.date = DatWriter::dateStamp(QDateTime::currentDateTime());
+    header.comment = u"Missing from "_s + session.scan.zipFolder;
+    const std::vector<MissingGame> missing = collectMissingGames(session);
+    FixDatSummary summary;
+    summary.games = qsizetype(missing.size());
+    for (const MissingGame &game : missing)
+        summary.files += qsizetype(game.files.size());
+    ReplaceFile out(path);
+    summary.written = out.writeAll(formatFixDat(header, missing, fixDatFormatFor(path)));
+    if (!summary.written)
+        prompter.warning(DatWriter::failureText(out));
+    return summary;
+}
+
+int runFixDat(CurationSession &session, const QStringList &args, QTextStream &out)
+{
+    Prompter &prompter = session.prompter();
+    const qsizetype at = args.indexOf(u"-fixdat"_s);
+    QStringList plain;
+    for (qsizetype i = at + 1; i < args.size() && plain.size() < 3; ++i) {
+        if (!args[i].startsWith(u'-'))
+            plain << args[i];
+    }
+    if (at < 0 || plain.size() < 3) {
+        prompter.warning(u"Usage: -fixdat DAT FOLDER OUT [-recurse]"_s);
+        return 2;
+    }
+    if (!QFileInfo(plain[1]).isDir()) {
+        prompter.warning(u"Zip folder not found: "_s + plain[1]);
+        return 2;
+    }
+    session.ignoreList.ignoreEnabled = true;
+    session.ignoreList.loadIgnoreList(prompter);
+    session.catalogue.datPath = plain[0];
+    if (!session.loadDat(DatSource::CommandLine).usable())
+        return 2;
+
+    CollectionScan &scan = session.scan;
+    scan.recursive = args.contains(u"-recurse"_s) || args.contains(u"-recursive"_s);
+    scan.zipFolder = plain[1];
+    if (!scan.zipFolder.endsWith(u'/'))
+        scan.zipFolder += u'/';
+    HeadlessDialogs dialogs;
+    CommandContext context{session, prompter, dialogs};
+    runCommand(CommandId::RefreshZipList, context);
+    session.zipList.selectAll();
+    runCommand(CommandId::ScanSelected, context);
+
+    const FixDatSummary summary = writeFixDatFile(session, plain[2], prompter);
+    if (!summary.written)
+        return 2;
+    out << "Missing: " << summary.games << " games, " << summary.files << " files\n";
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "catalogue/Catalogue.h"
+#include "catalogue/DatReader.h"
+#include "common/CliRunner.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TestUtil.h"
+#include "common/ZipBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A DAT of three games: one whose ZIP is absent, one whose ZIP lacks a file
+// and one perfect; the fixdat must list the first whole and the second's
+// missing file, in either format.
+class FixDatCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        exe = program.path() + u"/tarvolend"_s;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLEND_EXE), exe));
+        QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
+        const QString zips = data.path() + u"/zips"_s;
+        ASSERT_TRUE(QDir().mkpath(zips));
+        const quint32 time = 0x1D846000; // 1994/12/04 12:00:00
+        ASSERT_TRUE(
+            ZipBuilder().add(u"A.EXE"_s, "alpha", time).add(u"A.DAT"_s, "data", time).write(zips + u"/Have.zip"_s));
+        ASSERT_TRUE(ZipBuilder().add(u"P.EXE"_s, "partial", time).write(zips + u"/Part.zip"_s));
+        const auto line = [](const char *name, const QByteArray &content) {
+            return QStringLiteral("\tfile ( name %1 size %2 date 1994/12/04 12:00:00 crc %3 )\r\n")
+                .arg(QString::fromLatin1(name), QString::number(content.size()),
+                     QString::asprintf("%08X", ZipBuilder::crc32(content)))
+                .toUtf8();
+        };
+        dat = "\xEF\xBB\xBFTarvolend (\r\n\tName:Set\r\n\tDescription: d\r\n\tVersion: 1\r\n\tDate: x\r\n"
+              "\tAuthor: a\r\n\tHomepage: h\r\n\tComment: c\r\n"
+              "\r\ngame (\r\n\tname \"Gone.zip\"\r\n"
+              + line("G.EXE", "gone") + line("G.TXT", "gone text") + ")\r\n\r\ngame (\r\n\tname \"Part.zip\"\r\n"
+              + line("P.EXE", "partial") + line("P.DAT", "lost part") + ")\r\n\r\ngame (\r\n\tname \"Have.zip\"\r\n"
+              + line("A.DAT", "data") + line("A.EXE", "alpha") + ")\r\n";
+        testutil::writeFile(data.path() + u"/set.dat"_s, dat);
+    }
+
+    QTemporaryDir program;
+    QTemporaryDir data;
+    QTemporaryDir config;
+    QString exe;
+    QByteArray dat;
+};
+
+TEST_F(FixDatCli, ListsMissingGamesAndFilesInBothFormats)
+{
+    for (const QString &name : {u"fix.dat"_s, u"fix.xml"_s}) {
+        const QString out = data.path() + u'/' + name;
+        const CliResult r =
+            runCli(exe, {u"-fixdat"_s, data.path() + u"/set.dat"_s, data.path() + u"/zips"_s, out}, config.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(r.out, "Missing: 2 games, 3 files\n");
+
+        Catalogue fix;
+        fix.datPath = out;
+        ScriptedPrompter prompter;
+        ASSERT_EQ(readDat(fix, prompter, true).status, DatReadResult::Status::Loaded) << name.toStdString();
+        ASSERT_EQ(fix.gameCount, 2u);
+        EXPECT_EQ(fix.findGame(0)->name, u"Gone.zip"_s);
+        ASSERT_EQ(fix.findGame(0)->files.size(), 2u);
+        EXPECT_EQ(fix.findGame(0)->files[1].name, u"G.TXT"_s);
+        EXPECT_EQ(fix.findGame(1)->name, u"Part.zip"_s);
+        ASSERT_EQ(fix.findGame(1)->files.size(), 1u);
+        EXPECT_EQ(fix.findGame(1)->files[0].name, u"P.DAT"_s);
+        EXPECT_EQ(fix.findGame(1)->files[0].size, 9u);
+        EXPECT_EQ(fix.findGame(1)->files[0].dosDateTime, 0x1D846000u);
+    }
+}
+
+TEST_F(FixDatCli, BadArgumentsAndAMissingFolderExitWithTwo)
+{
+    const CliResult usage = runCli(exe, {u"-fixdat"_s, data.path() + u"/set.dat"_s}, config.path());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err, "Usage: -fixdat DAT FOLDER OUT [-recurse]\n");
+    const QString out = data.path() + u"/fix.dat"_s;
+    const CliResult folder =
+        runCli(exe, {u"-fixdat"_s, data.path() + u"/set.dat"_s, data.path() + u"/nowhere"_s, out}, config.path());
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace
