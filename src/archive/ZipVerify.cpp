@@ -1,0 +1,84 @@
+#include "archive/ZipVerify.h"
+
+#include "archive/ZipEntryHash.h"
+#include "archive/ZipListing.h"
+#include "archive/ZipReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Names in a reason, so one archive of ten thousand bad entries stays one line.
+constexpr int kNamesShown = 3;
+} // namespace
+
+ZipVerdict verifyZip(const QString &zipPath)
+{
+    ZipListing listing;
+    if (!LoadZipListing(listing, zipPath, false, false, {}))
+        return {false, u"not a ZIP archive, or a damaged one"_s};
+    ZipEntryHasher hasher;
+    if (!hasher.open(zipPath))
+        return {false, hasher.refusal()};
+    QStringList bad;
+    qsizetype badCount = 0;
+    for (const auto &[name, entry] : listing.entries) {
+        if (name.endsWith(u'\\'))
+            continue;
+        // The hasher reads each entry whole and fails on a CRC or size mismatch.
+        if (!hasher.sha1(name).isEmpty())
+            continue;
+        if (++badCount <= kNamesShown)
+            bad << name;
+    }
+    if (badCount == 0)
+        return {};
+    QString reason = u"data do not match the directory: "_s + bad.join(u", "_s);
+    if (badCount > kNamesShown)
+        reason += u" and %1 more"_s.arg(badCount - kNamesShown);
+    return {false, reason};
+}
+
+std::vector<ZipVerdict> verifyZips(const QStringList &paths, int threads,
+                                   const std::function<void(qsizetype done, qsizetype total)> &progress)
+{
+    std::vector<ZipVerdict> verdicts(std::size_t(paths.size()));
+    std::atomic<qsizetype> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype done = 0;
+    auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) {
+            ZipVerdict verdict = verifyZip(paths[i]);
+            const std::lock_guard lock(mutex);
+            verdicts[std::size_t(i)] = std::move(verdict);
+            ++done;
+            changed.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    const int count = std::clamp(threads, 1, 64);
+    for (int t = 0; t < count; ++t)
+        workers.emplace_back(work);
+    {
+        std::unique_lock lock(mutex);
+        qsizetype told = -1;
+        while (done < paths.size()) {
+            changed.wait(lock, [&] { return done != told; });
+            told = done;
+            if (progress) {
+                lock.unlock();
+                progress(told, paths.size());
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return verdicts;
+}
