@@ -2,6 +2,7 @@
 #include "common/CliRunner.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
+#include "repair/EntryRows.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -13,22 +14,6 @@
 namespace {
 
 const QString kExe = QStringLiteral(TARVOLEND_EXE);
-
-QStringList entries(const QString &path)
-{
-    ZipEditor editor;
-    editor.openForUpdate(path);
-    QStringList out;
-    for (int i = 0; i < editor.entryCount(); ++i) {
-        const ZipEntryInfo info = editor.entryInfo(i);
-        out << QStringLiteral("%1 %2 %3 %4")
-                   .arg(info.name)
-                   .arg(info.crc, 8, 16, QChar(u'0'))
-                   .arg(info.size)
-                   .arg(info.dosDateTime(), 8, 16, QChar(u'0'));
-    }
-    return out;
-}
 
 TEST(ZipUpCli, RunsOverTheCurrentFolderAndLogsEveryZip)
 {
@@ -77,7 +62,7 @@ TEST(ZipUpCli, RunsOverTheCurrentFolderAndLogsEveryZip)
                                            "/IMPLODED.ZIP - error with zipfile.\r"}));
 
     EXPECT_EQ(
-        entries(folder + QStringLiteral("BURIED.ZIP")),
+        testutil::entryRows(folder + QStringLiteral("BURIED.ZIP")),
         (QStringList{QStringLiteral("DOC\\B.TXT %1 6 1a2e5c21").arg(ZipBuilder::crc32("manual"), 8, 16, QChar(u'0')),
                      QStringLiteral("A.EXE %1 7 1e6772c5").arg(ZipBuilder::crc32("program"), 8, 16, QChar(u'0'))}));
     EXPECT_EQ(testutil::readFile(folder + QStringLiteral("FLAT.ZIP")), flat);

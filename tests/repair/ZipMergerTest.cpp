@@ -2,6 +2,7 @@
 #include "archive/ZipEditor.h"
 #include "audit/AuditFixture.h"
 #include "common/ZipChecks.h"
+#include "repair/EntryRows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,30 +18,6 @@ constexpr quint32 k1995 = 0x1E6772C5u; // 1995-03-07 14:22:10
 QString collision(const QString &name)
 {
     return QStringLiteral("Filename/crc collision in zip files! ") + name + QStringLiteral("\r\nContinue?");
-}
-
-// Entry name, CRC-32 and DOS time of every entry of a ZIP, in directory order.
-QStringList entries(const QString &path)
-{
-    ZipEditor editor;
-    editor.openForUpdate(path);
-    QStringList out;
-    for (int i = 0; i < editor.entryCount(); ++i) {
-        const ZipEntryInfo info = editor.entryInfo(i);
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(info.name)
-                   .arg(info.crc, 8, 16, QChar(u'0'))
-                   .arg(info.dosDateTime(), 8, 16, QChar(u'0'));
-    }
-    return out;
-}
-
-QString entry(const QString &name, const QByteArray &data, quint32 dos = 0x28216000u)
-{
-    return QStringLiteral("%1 %2 %3")
-        .arg(name)
-        .arg(ZipBuilder::crc32(data), 8, 16, QChar(u'0'))
-        .arg(dos, 8, 16, QChar(u'0'));
 }
 
 class ZipMergerTest : public ::testing::Test, protected AuditFixture
@@ -79,10 +56,10 @@ TEST_F(ZipMergerTest, SharedFilesAreTakenOnceAndEntriesKeepTheirBytesAndTimes)
     EXPECT_TRUE(prompter.texts(Kind::Question).isEmpty());
     EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
     // The first source's entries by upper-cased name, then the second's.
-    EXPECT_EQ(entries(zip(QStringLiteral("A_B_merged.zip"))),
-              (QStringList{entry(QStringLiteral("GAME.EXE"), content(2)),
-                           entry(QStringLiteral("README.TXT"), content(1), k1995),
-                           entry(QStringLiteral("DATA.DAT"), deflated.data, k1995)}));
+    EXPECT_EQ(testutil::entryRows(zip(QStringLiteral("A_B_merged.zip"))),
+              (QStringList{testutil::entryRow(QStringLiteral("GAME.EXE"), content(2)),
+                           testutil::entryRow(QStringLiteral("README.TXT"), content(1), k1995),
+                           testutil::entryRow(QStringLiteral("DATA.DAT"), deflated.data, k1995)}));
     EXPECT_TRUE(testutil::unzipAccepts(zip(QStringLiteral("A_B_merged.zip"))));
     EXPECT_EQ(folderFiles(),
               (QStringList{QStringLiteral("A.zip"), QStringLiteral("A_B_merged.zip"), QStringLiteral("B.zip")}));
@@ -116,9 +93,9 @@ TEST_P(MergeCollision, AskedAboutTheLaterNameAndYesKeepsTheFirstSourcesEntry)
     prompter.answerQuestion(true);
     EXPECT_TRUE(merge());
     EXPECT_EQ(prompter.texts(Kind::Question), QStringList{collision(GetParam().secondName)});
-    EXPECT_EQ(
-        entries(zip(QStringLiteral("A_B_merged.zip"))),
-        (QStringList{entry(QStringLiteral("README.TXT"), content(1)), entry(QStringLiteral("X.DAT"), content(3))}));
+    EXPECT_EQ(testutil::entryRows(zip(QStringLiteral("A_B_merged.zip"))),
+              (QStringList{testutil::entryRow(QStringLiteral("README.TXT"), content(1)),
+                           testutil::entryRow(QStringLiteral("X.DAT"), content(3))}));
     EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
 }
 
@@ -160,8 +137,8 @@ TEST_F(ZipMergerTest, EveryAcceptedCollisionIsRememberedAndTheNameComesFromTheFi
     EXPECT_EQ(prompter.texts(Kind::Question).size(), 7);
     QStringList expected;
     for (int i = 0; i < 7; ++i)
-        expected << entry(QStringLiteral("F%1.DAT").arg(i), content(i));
-    EXPECT_EQ(entries(zip(QStringLiteral("A_C_merged.zip"))), expected);
+        expected << testutil::entryRow(QStringLiteral("F%1.DAT").arg(i), content(i));
+    EXPECT_EQ(testutil::entryRows(zip(QStringLiteral("A_C_merged.zip"))), expected);
 }
 
 TEST_F(ZipMergerTest, AFileAlreadyCarryingTheMergedNameIsNeverReplaced)

@@ -5,6 +5,7 @@
 #include "archive/ZipReader.h"
 #include "audit/AuditFixture.h"
 #include "common/ZipChecks.h"
+#include "repair/EntryRows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,32 +20,6 @@ using Kind = ScriptedPrompter::Kind;
 
 constexpr quint32 k1995 = 0x1E6772C5u; // 1995-03-07 14:22:10
 constexpr quint32 k1993 = 0x1A2E5C21u; // 1993-01-14 11:33:02
-
-// Name, CRC-32, size and DOS time of every entry, in directory order.
-QStringList entries(const QString &path)
-{
-    ZipEditor editor;
-    editor.openForUpdate(path);
-    QStringList out;
-    for (int i = 0; i < editor.entryCount(); ++i) {
-        const ZipEntryInfo info = editor.entryInfo(i);
-        out << QStringLiteral("%1 %2 %3 %4")
-                   .arg(info.name)
-                   .arg(info.crc, 8, 16, QChar(u'0'))
-                   .arg(info.size)
-                   .arg(info.dosDateTime(), 8, 16, QChar(u'0'));
-    }
-    return out;
-}
-
-QString entry(const QString &name, const QByteArray &data, quint32 dos)
-{
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(name)
-        .arg(ZipBuilder::crc32(data), 8, 16, QChar(u'0'))
-        .arg(data.size())
-        .arg(dos, 8, 16, QChar(u'0'));
-}
 
 ZipBuilder::Entry deflated(const QByteArray &name, const QByteArray &data, quint32 dos)
 {
@@ -91,8 +66,9 @@ TEST_F(ZipUpTest, ABuriedZipLosesItsTopFolderAndKeepsEveryCrcSizeAndTime)
     writeBuried();
     EXPECT_EQ(zipUp(), ZipUpResult::Done);
     // Files of sub-folders first; folder entries, empty ones included, stay behind.
-    EXPECT_EQ(entries(zip()), (QStringList{entry(QStringLiteral("DOC\\B.TXT"), content(2), k1993),
-                                           entry(QStringLiteral("A.EXE"), QByteArray(4000, 'x') + content(1), k1995)}));
+    EXPECT_EQ(testutil::entryRows(zip()),
+              (QStringList{testutil::entryRow(QStringLiteral("DOC\\B.TXT"), content(2), k1993),
+                           testutil::entryRow(QStringLiteral("A.EXE"), QByteArray(4000, 'x') + content(1), k1995)}));
     EXPECT_TRUE(testutil::unzipAccepts(zip()));
     EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("GAME.ZIP")});
     EXPECT_FALSE(QFileInfo::exists(unpackFolder()));
@@ -118,8 +94,8 @@ TEST_F(ZipUpTest, TheResultEqualsAnUnpackAndRepackOfTheTopFolder)
                           reference.filePath(QStringLiteral("GAME"))));
 
     EXPECT_EQ(zipUp(), ZipUpResult::Done);
-    QStringList ours = entries(zip());
-    QStringList theirs = entries(reference.filePath(QStringLiteral("repacked.zip")));
+    QStringList ours = testutil::entryRows(zip());
+    QStringList theirs = testutil::entryRows(reference.filePath(QStringLiteral("repacked.zip")));
     // The repack's order within a folder is the file system's.
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
