@@ -1,0 +1,49 @@
+#pragma once
+
+#include "repair/EntryCommands.h"
+#include "repair/FileMove.h"
+
+#include <QString>
+
+class ListTable;
+class Prompter;
+
+// The ZIP list's commands on ZIPs as whole files: renames, forgetting a
+// match, deleting or dropping rows, moving, exporting the selection. Rows
+// hold paths relative to zipFolder; nothing is re-scanned, so the other
+// cells keep their values until the next scan. A rename or move never
+// replaces a file that is already there: that is a failure.
+class WholeZipCommands
+{
+public:
+    WholeZipCommands(const QString &zipFolder, ListTable &zipList, Prompter &prompter);
+
+    // Gives every selected row scoring at least minScore the name in New Filename.
+    void autoRenameSelected(qint32 minScore);
+    // F2: the first selected row, to a name the user enters (trimmed).
+    void renameManually(const AskName &askName);
+    // The first selected row, to the clipboard's text (".zip" added when missing), untrimmed.
+    void renameFromClipboard(const QString &clipboardText, const AskName &askName);
+    // The selected rows lose their match: "no good matches", black.
+    void forgetMatch();
+    // Removes the selected rows; with deleteFiles, after asking, their ZIPs go
+    // too (dispose: to the trash where there is one).
+    void deleteZipRows(bool deleteFiles, const FileDisposal &dispose = moveToTrashOrDelete);
+    // Moves the selected ZIPs into destination (which ends in a separator),
+    // dropping their folders; stops at the first failure.
+    void moveSelectedZips(const QString &destination);
+    // Writes dosBoxPath/selection.txt: one line per selected ZIP, with its
+    // New Filename when it names a game.
+    void exportSelection(const QString &dosBoxPath);
+
+    // The text of relative up to and including its last separator ('/' or '\'), or empty.
+    static QString folderPart(const QString &relative);
+
+private:
+    // Moves row's ZIP to zipFolder + newName; the row follows only a move that happened.
+    bool renameRow(int row, const QString &newName);
+
+    QString m_zipFolder;
+    ListTable &m_zipList;
+    Prompter &m_prompter;
+};
