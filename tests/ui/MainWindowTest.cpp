@@ -191,8 +191,12 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     m_window->zipListCtrl()->selectRow(0);
     QMenu *zipMenu = m_window->buildZipListMenu();
     ASSERT_NE(zipMenu, nullptr);
-    EXPECT_EQ(enabledActions(zipMenu), (QStringList{QStringLiteral("Refresh"), QStringLiteral("Scan"),
-                                                    QStringLiteral("Unzip to DOSBox"), QStringLiteral("Fix Zipfile")}));
+    // "Merge Selected" needs two rows.
+    EXPECT_EQ(enabledActions(zipMenu),
+              (QStringList{QStringLiteral("Rename"), QStringLiteral("Delete"), QStringLiteral("Refresh"),
+                           QStringLiteral("Scan"), QStringLiteral("Move"), QStringLiteral("Unzip to DOSBox"),
+                           QStringLiteral("Fix Zipfile"), QStringLiteral("Export Selection"),
+                           QStringLiteral("Remove from list")}));
 
     m_window->run(CommandId::ShowZipFiles);
     m_window->fileListCtrl()->selectAll();

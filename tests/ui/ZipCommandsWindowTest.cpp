@@ -76,7 +76,7 @@ TEST_F(ZipCommandsWindow, TheMenusNestTheZipCommandsAndTheExportForms)
     ASSERT_TRUE(zipCommands);
     EXPECT_EQ(texts(zipCommands), (QStringList{QStringLiteral("Delete from zip"), QStringLiteral("Rename File"),
                                                QStringLiteral("Extract to zip"), QStringLiteral("Extract here"),
-                                               QStringLiteral("Touch File")}));
+                                               QStringLiteral("Touch File"), QStringLiteral("Move Files Up")}));
     const QMenu *exporting = submenu(menu.get(), QStringLiteral("Export File Listing"));
     ASSERT_TRUE(exporting);
     ASSERT_TRUE(submenu(exporting, QStringLiteral("To Clipboard")));
