@@ -29,6 +29,8 @@ inline constexpr CellColour renameNeeded{0x006699, u"0x006699"};
 inline constexpr CellColour missingFiles{0x0000ff, u"0x0000ff"};
 inline constexpr CellColour missingAndExtra{0xA0522D, u"0xA0522D"};
 inline constexpr CellColour extraFiles{0xff00ff, u"0xff00ff"};
+// A deep check found entry data that do not match the directory.
+inline constexpr CellColour badData{0x000080, u"0x000080"};
 // Added to a row's colour when its game carries the marker date.
 inline constexpr quint32 markerTint = 0x770000;
 

@@ -12,6 +12,7 @@
 #include "core/FileViewing.h"
 #include "core/FixDatCommand.h"
 #include "core/RepairCommands.h"
+#include "core/VerifyCommand.h"
 #include "core/ZipListCommands.h"
 #include "reports/AuditReport.h"
 
@@ -248,6 +249,13 @@ std::vector<Command> buildCommands()
          true,
          datLoaded,
          generateReport},
+        {Id::VerifySelected,
+         QStringLiteral("Verify Contents"),
+         {},
+         Scope::ZipList,
+         true,
+         [](const S &s) { return hasSelection(s.zipList); },
+         [](C &c) { verifySelectedZips(c.session, c.prompter); }},
         {Id::ExportMissingAsDat,
          QStringLiteral("Export missing as DAT\u2026"),
          {},
@@ -297,6 +305,7 @@ const std::vector<Command> &allCommands()
             Id::UnzipToDosBox,
             Id::CommitSelected,
             Id::FixZipfile,
+            Id::VerifySelected,
             Id::ExportSelection,
             Id::RemoveFromList,
             Id::ExportListingToClipboard,

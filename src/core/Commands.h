@@ -60,6 +60,7 @@ enum class CommandId {
     AuditDatabase,
     ImportMissingList,
     ExportMissingAsDat,
+    VerifySelected,
 };
 
 // Where a command's key works and whose menu shows it.

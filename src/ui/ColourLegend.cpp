@@ -18,6 +18,9 @@ const std::vector<ColourLegend::Entry> &zipEntries()
         row(C::extraFiles, "extra files", "Every file of the game, plus files the game does not list: ?? counts them."),
         row(C::missingAndExtra, "missing and extra",
             "Files of the game are missing and the ZIP holds others: see xx and ?? for how many."),
+        row(C::badData, "bad data",
+            "Verify Contents (or -audit -verify) decompressed the ZIP and found data that do not match its "
+            "directory: the ZIP is damaged."),
         row(C::plain, "no good matches",
             "Not scanned yet, no catalogue game shares enough of its files, or the ZIP cannot be read."),
         {C::missingFiles.value | C::markerTint, QStringLiteral("tinted"),

@@ -124,7 +124,8 @@ TEST_F(ZipListCommands, TheMenusNestRenameMoveAndMoveFilesUpWithTheirKeys)
                            QStringLiteral("Delete"), QStringLiteral("Refresh"), QStringLiteral("Scan"),
                            QStringLiteral("Merge Selected"), QStringLiteral("Move/Browse"), QStringLiteral("Move/Home"),
                            QStringLiteral("Unzip to DOSBox"), QStringLiteral("Fix Zipfile"),
-                           QStringLiteral("Export Selection"), QStringLiteral("Remove from list")}));
+                           QStringLiteral("Verify Contents"), QStringLiteral("Export Selection"),
+                           QStringLiteral("Remove from list")}));
 }
 
 TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)

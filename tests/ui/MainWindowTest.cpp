@@ -195,8 +195,8 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     EXPECT_EQ(enabledActions(zipMenu),
               (QStringList{QStringLiteral("Rename"), QStringLiteral("Delete"), QStringLiteral("Refresh"),
                            QStringLiteral("Scan"), QStringLiteral("Move"), QStringLiteral("Unzip to DOSBox"),
-                           QStringLiteral("Fix Zipfile"), QStringLiteral("Export Selection"),
-                           QStringLiteral("Remove from list")}));
+                           QStringLiteral("Fix Zipfile"), QStringLiteral("Verify Contents"),
+                           QStringLiteral("Export Selection"), QStringLiteral("Remove from list")}));
 
     m_window->run(CommandId::ShowZipFiles);
     m_window->fileListCtrl()->selectAll();

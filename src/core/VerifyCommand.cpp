@@ -1,0 +1,55 @@
+#include "core/VerifyCommand.h"
+
+#include "archive/ZipVerify.h"
+#include "audit/AuditTypes.h"
+#include "base/ColourCell.h"
+#include "base/Progress.h"
+#include "base/Prompter.h"
+#include "core/CurationSession.h"
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vector<int> &rows)
+{
+    ListTable &zipList = session.zipList;
+    QStringList paths;
+    for (const int row : rows)
+        paths << session.scan.zipFolder + zipList.cell(row, ZipColumn::filename);
+    const bool quiet = session.flags.quietMode;
+    Progress progress(session.prompter(), quiet, u"Verifying zips..."_s);
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<ZipVerdict> verdicts = verifyZips(paths, threads, [&](qsizetype done, qsizetype total) {
+        progress.show(u"Verifying zips..."_s,
+                      QString::asprintf("%lld of %lld", static_cast<long long>(done), static_cast<long long>(total)));
+        progress.count(done, total);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i].good)
+            continue;
+        const ColourCell old = ColourCell::parse(zipList.cell(rows[i], ZipColumn::colourCell));
+        zipList.setCell(rows[i], ZipColumn::colourCell, ColourCell(CellColours::badData, old.gameId()).format());
+    }
+    return verdicts;
+}
+
+void verifySelectedZips(CurationSession &session, Prompter &prompter)
+{
+    const std::vector<int> rows = session.zipList.selectedRows();
+    if (rows.empty())
+        return;
+    const std::vector<ZipVerdict> verdicts = verifyZipRows(session, rows);
+    QString bad;
+    int badCount = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i].good)
+            continue;
+        ++badCount;
+        bad += u"\r\n"_s + session.zipList.cell(rows[i], ZipColumn::filename) + u": "_s + verdicts[i].reason;
+    }
+    if (badCount == 0)
+        prompter.information(QString::asprintf("All %d zip files are sound.", int(rows.size())));
+    else
+        prompter.warning(QString::asprintf("%d of %d zip files have damaged data:", badCount, int(rows.size())) + bad);
+}

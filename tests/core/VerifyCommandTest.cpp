@@ -1,0 +1,43 @@
+#include "audit/AuditTypes.h"
+#include "base/ColourCell.h"
+#include "common/TestUtil.h"
+#include "common/ZipBuilder.h"
+#include "core/CommandFixture.h"
+#include "core/DialogHost.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class VerifyCommand : public CommandFixture<HeadlessDialogs>
+{
+};
+
+// The damaged ZIP's row turns bad-data coloured and keeps its game; the
+// sound one keeps its colour; the user is told which and why.
+TEST_F(VerifyCommand, MarksDamagedRowsAndNamesThem)
+{
+    const QString folder = m_dir.path() + u"/zips/"_s;
+    ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound content").write(folder + u"good.zip"_s));
+    QByteArray bytes = ZipBuilder().add(u"B.TXT"_s, "damaged content").build();
+    bytes[bytes.indexOf("damaged")] = 'D';
+    testutil::writeFile(folder + u"bad.zip"_s, bytes);
+    session.scan.zipFolder = folder;
+    const QString perfectCell = ColourCell(CellColours::perfect, 3).format();
+    session.zipList.appendRow({perfectCell, u"good.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+    session.zipList.appendRow({perfectCell, u"bad.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+
+    EXPECT_FALSE(enabled(CommandId::VerifySelected));
+    session.zipList.selectAll();
+    ASSERT_TRUE(enabled(CommandId::VerifySelected));
+    ASSERT_TRUE(run(CommandId::VerifySelected));
+
+    EXPECT_EQ(session.zipList.cell(0, ZipColumn::colourCell), perfectCell);
+    const ColourCell bad = ColourCell::parse(session.zipList.cell(1, ZipColumn::colourCell));
+    EXPECT_TRUE(bad.is(CellColours::badData));
+    EXPECT_EQ(bad.gameId(), std::optional<quint32>(3));
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
+              QStringList{u"1 of 2 zip files have damaged data:\r\nbad.zip: data do not match the directory: B.TXT"_s});
+}
+
+} // namespace
