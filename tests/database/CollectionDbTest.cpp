@@ -305,7 +305,7 @@ TEST(NextFreeMajorID, SkipsNumbersInUseAndNeverPassesTheEntryCount)
 TEST(ConnectionString, FilesGoThroughTheirDriverAndConnectionStringsAsGiven)
 {
     EXPECT_EQ(DbConnection::connectionString(QStringLiteral("/data/c.sqlite")),
-              QStringLiteral("DRIVER={SQLite3};Database=/data/c.sqlite"));
+              QStringLiteral("DRIVER={SQLite3};StepAPI=1;Database=/data/c.sqlite"));
     EXPECT_EQ(DbConnection::connectionString(QStringLiteral("/data/QZR.accdb")),
               QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=/data/QZR.accdb"));
     const QString shared = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=db;DATABASE=qzr;UID=curator;");
