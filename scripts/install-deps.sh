@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzzers need (only the missing ones).
 # dpkg-dev and file let cpack declare the package's dependencies (Package.* test).
+# The collection database goes through Qt's ODBC driver (libqt6sql6-odbc) and unixODBC: the
+# SQLite3 ODBC driver serves the default database file, the PostgreSQL one a shared server, and the
+# PostgreSQL server itself is started by the database tests on a loopback port.
 # The last line serves scripts/screenshot.sh: an X server without a screen, a window manager,
 # keys and clicks sent to the window, and its picture taken as a PNG.
 set -euo pipefail
@@ -8,6 +11,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config clang-format
           qt6-base-dev libzip-dev zlib1g-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev unzip
           dpkg-dev file
+          libqt6sql6-odbc unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
           xvfb xauth openbox xdotool x11-utils x11-apps netpbm python3)
 missing=()
 for p in "${packages[@]}"; do

@@ -43,6 +43,14 @@ void applyAdvertDefaults(AppSettings &s)
 }
 } // namespace
 
+QString perUserDataFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return (base.isEmpty() ? QDir::homePath() : base) + QStringLiteral("/Tarvolend");
+}
+
+QString defaultDatabasePath() { return perUserDataFolder() + QStringLiteral("/collection.sqlite"); }
+
 QString defaultAdvertFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -67,7 +75,10 @@ AppSettings loadSettings()
         s.spamSampleFolder = reg[QStringLiteral("spamSampleFolder")].asText();
         s.hamSampleFolder = reg[QStringLiteral("hamSampleFolder")].asText();
         s.adScanFolder = reg[QStringLiteral("adScanFolder")].asText();
+        s.dbPath = reg[QStringLiteral("dbConnection")].asText();
     }
+    if (s.dbPath.isEmpty())
+        s.dbPath = defaultDatabasePath();
     // First run (no key): the folders still get their defaults, the rest stays off/0.
     if (s.workingFolder.isEmpty())
         s.workingFolder = defaultWorkingFolder();

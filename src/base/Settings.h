@@ -25,6 +25,10 @@ struct AppSettings
     QString hamSampleFolder;
     // The folder the detector scanned last; written when the user picks it.
     QString adScanFolder;
+    // The collection database: the "dbConnection" value when it is set (a
+    // database file or a whole ODBC connection string), otherwise the
+    // built-in SQLite file in the per-user data folder. Never written back.
+    QString dbPath;
 };
 
 // Reads "Software\Tarvolend" with every default and first-run rule applied.
@@ -38,6 +42,11 @@ void storeSetting(const QString &key, const QString &value);
 
 // The per-user data folder that holds the advert detector's files by default.
 QString defaultAdvertFolder();
+// The per-user data folder: the default collection database and the commits' log.
+// The same for the window and the batch modes, whatever the executable is called.
+QString perUserDataFolder();
+// The built-in collection database: an SQLite file in that folder.
+QString defaultDatabasePath();
 
 // Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
 QByteArray loadLayoutRecord(const QString &section, const QString &entry);

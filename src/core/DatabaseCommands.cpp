@@ -1,7 +1,109 @@
 #include "core/DatabaseCommands.h"
 
-std::vector<Command> databaseCommands() { return {}; }
+#include "base/OperationError.h"
+#include "base/Prompter.h"
+#include "core/CurationSession.h"
+#include "core/DialogHost.h"
+#include "database/DatabaseUpdates.h"
+#include "database/YearLists.h"
 
-int runMakeListsMode(CurationSession &, QTextStream &) { return 0; }
+namespace {
 
-int runMdbUpdatesMode(CurationSession &, QTextStream &) { return 0; }
+using C = CommandContext;
+using S = CurationSession;
+
+bool commitMode(const S &s) { return s.flags.commitMode; }
+
+DatabaseWork workOf(C &c)
+{
+    S &s = c.session;
+    // The path set at start-up, unless the user picked a file since.
+    if (!s.database.dbLoaded && s.database.dbPath.isEmpty())
+        s.database.dbPath = s.settings.dbPath;
+    return DatabaseWork{s.database, c.prompter, c.dialogs, s.flags.quietMode};
+}
+
+// The batch modes' database load: an error ends the mode with its text
+// (exit status 1) before anything is written.
+int loadForBatch(S &s)
+{
+    try {
+        ensureSessionDatabase(s, s.prompter());
+    } catch (const OperationError &error) {
+        s.prompter().warning(error.message());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool ensureSessionDatabase(CurationSession &session, Prompter &prompter)
+{
+    CollectionDb &db = session.database;
+    if (!db.dbLoaded && db.dbPath.isEmpty())
+        db.dbPath = session.settings.dbPath;
+    db.EnsureDatabase(prompter, session.flags.quietMode);
+    return db.dbLoaded;
+}
+
+std::vector<Command> databaseCommands()
+{
+    using Id = CommandId;
+    using Scope = CommandScope;
+    std::vector<Command> commands = {
+        {Id::CommitSelected,
+         QStringLiteral("Commit"),
+         {},
+         Scope::ZipList,
+         true,
+         [](const S &s) { return s.zipList.firstSelectedRow() >= 0; },
+         [](C &c) {
+             S &s = c.session;
+             DatabaseWork work = workOf(c);
+             CommitSelected(work, s.zipList, s.scan.zipFolder, s.settings.collectionPath, s.flags.autoAdd);
+         },
+         {},
+         true},
+        {Id::AuditDatabase,
+         QStringLiteral("mdb check"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         commitMode,
+         [](C &c) {
+             DatabaseWork work = workOf(c);
+             const QString report = AuditDatabase(work, c.session.settings.collectionPath);
+             c.dialogs.showText(report, QStringLiteral("Missing report"));
+         },
+         {},
+         true},
+        {Id::ImportMissingList,
+         QStringLiteral("import\nmissing list"),
+         {},
+         Scope::SettingsAndTools,
+         true,
+         commitMode,
+         [](C &c) {
+             DatabaseWork work = workOf(c);
+             importMissingList(work);
+         },
+         {},
+         true},
+    };
+    return commands;
+}
+
+int runMakeListsMode(CurationSession &session, QTextStream &)
+{
+    if (const int status = loadForBatch(session))
+        return status;
+    // With no table loaded the lists are written empty.
+    const CollectionDb &db = session.database;
+    const QStringList failures = writeYearLists(db, session.settings.DOSBoxPath, db.clock().date().year());
+    for (const QString &failure : failures)
+        session.prompter().warning(QStringLiteral("Cannot write ") + failure);
+    return failures.isEmpty() ? 0 : 1;
+}
+
+int runMdbUpdatesMode(CurationSession &session, QTextStream &) { return loadForBatch(session); }

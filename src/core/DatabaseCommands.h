@@ -7,6 +7,7 @@
 #include <vector>
 
 class CurationSession;
+class Prompter;
 
 // The collection database's commands ("Commit", "mdb check", the missing-list
 // import). allCommands() lists them after its own.
@@ -16,3 +17,8 @@ std::vector<Command> databaseCommands();
 int runMakeListsMode(CurationSession &session, QTextStream &out);
 // "-mdbupdates": loads the collection database and ends.
 int runMdbUpdatesMode(CurationSession &session, QTextStream &out);
+
+// The session's collection database, loaded when it is not yet (from the
+// start-up path: the "dbConnection" setting or the built-in file). False
+// when it is not loaded afterwards (a path was only just chosen).
+bool ensureSessionDatabase(CurationSession &session, Prompter &prompter);

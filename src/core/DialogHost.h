@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/DatabaseDialogs.h"
+
 #include <QString>
 
 class Catalogue;
@@ -9,11 +11,9 @@ struct MakeDatChoices;
 // The windows a command opens that are more than a message box or a chooser
 // (those go through the Prompter). The desktop front end shows them; batch
 // modes and tests use HeadlessDialogs or a scripted stand-in.
-class DialogHost
+class DialogHost : public DatabaseDialogs
 {
 public:
-    virtual ~DialogHost() = default;
-
     // "Settings and Tools", modal. Returns the "Auto-add unknown files to
     // database" box as OK left it (Cancel: false).
     virtual bool openSettingsAndTools() = 0;
@@ -32,6 +32,17 @@ public:
     // The timestamp window under caption, showing dosDateTime; on OK it holds
     // the entry (DOS date << 16 | time). false on Cancel.
     virtual bool askTimestamp(quint32 &dosDateTime, const QString &caption) = 0;
+
+    // The collection database's windows. Without a window to show them in,
+    // the pick list and the editor are cancelled and the text is not shown.
+    PickAnswer showPickList(const QString &title, const std::vector<MatchSlot> &) override { return {false, title}; }
+    bool editDatabaseEntry(CollectionDb &) override { return false; }
+    // A report in the text viewer under title.
+    virtual void showText(const QString &text, const QString &title)
+    {
+        (void)text;
+        (void)title;
+    }
 };
 
 // Nobody to show a window to: every dialog is cancelled.

@@ -1,6 +1,61 @@
 #pragma once
 
-// The collection database: one table of curated entries, reached over ODBC.
+#include "naming/EntryRecord.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <map>
+
+class Prompter;
+
+// The collection database: the table of curated titles, read whole once per
+// run and afterwards kept in step by the commits, which write single rows.
 class CollectionDb
 {
+public:
+    CollectionDb();
+
+    // A database file (SQLite by default; an Access file on Windows) or a
+    // whole ODBC connection string. Empty: the first command asks for a file.
+    QString dbPath;
+    bool dbLoaded = false;
+    quint32 rowCount = 0;
+    // Dense from 0; an index is never reused. A deque: loading 100,000 rows
+    // never moves the records already read.
+    std::deque<EntryRecord> entries;
+    std::map<QString, quint32> nameIndex; // fileName -> index, case-sensitive
+    std::map<qint32, qint32> majorIndex;  // majorID -> highest minorID, in-collection entries only
+    quint32 idSearchStart = kFirstFreeMajorID;
+    EntryRecord currentEntry; // shared by parsing, the entry editor and the commit
+
+    // Where the commits log what they did ("dailyUpdates.log").
+    QString updateLogPath;
+    // "Now" for the commits and the log; tests pin it.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    static constexpr quint32 kFirstFreeMajorID = 32;
+
+    // With an empty dbPath, asks for a database file, remembers it (and stores
+    // it as "MDBFolders") and loads nothing; otherwise LoadDatabase(dbPath).
+    // Callers test dbLoaded afterwards.
+    void EnsureDatabase(Prompter &prompter, bool quiet);
+    // Reads the whole table once per run (a second call returns at once);
+    // creates the table in a database that has none. Raises OperationError.
+    void LoadDatabase(const QString &path, Prompter &prompter, bool quiet);
+    // Adds record under index rowCount.
+    void RegisterEntry(const EntryRecord &record);
+    // A title number for a new entry: the first free one from idSearchStart,
+    // never above the entry count.
+    quint32 NextFreeMajorID();
+
+    // The entry named fileName, or null.
+    const EntryRecord *find(const QString &fileName) const;
+
+    // Writes record as a new row and, when oldName is not empty, deletes the
+    // first row named oldName; all or nothing. Raises OperationError (the
+    // table is then as it was). The loaded entries are not touched.
+    void writeEntry(const EntryRecord &record, const QString &oldName) const;
 };

@@ -138,6 +138,18 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     reportsLayout->addWidget(m_detailed);
     reportsLayout->addWidget(m_perfect);
     // The curation tools are there only in commit mode.
+    QPushButton *mdbCheck = commandButton(*m_actions, CommandId::AuditDatabase, reports);
+    mdbCheck->setObjectName(QStringLiteral("mdbCheck"));
+    mdbCheck->setToolTip(QStringLiteral("Compare the collection database with the ZIPs under the collection folder: "
+                                        "files it lacks and entries whose file is missing"));
+    mdbCheck->setVisible(m_session.flags.commitMode);
+    reportsLayout->addWidget(mdbCheck);
+    QPushButton *importList = commandButton(*m_actions, CommandId::ImportMissingList, reports);
+    importList->setObjectName(QStringLiteral("importMissingList"));
+    importList->setToolTip(QStringLiteral("Add the names of a text file, one per line, to the database as titles "
+                                          "the collection lacks"));
+    importList->setVisible(m_session.flags.commitMode);
+    reportsLayout->addWidget(importList);
     QPushButton *adverts = commandButton(*m_actions, CommandId::OpenAdvertDetector, reports);
     adverts->setObjectName(QStringLiteral("adQuellion"));
     adverts->setToolTip(QStringLiteral(

@@ -3,7 +3,10 @@
 #include "catalogue/DatWriter.h"
 #include "core/CurationSession.h"
 #include "ui/CDATFileInfoDlg.h"
+#include "ui/CDBEntryDlg.h"
 #include "ui/CNewFilenameDlg.h"
+#include "ui/CPickListDlg.h"
+#include "ui/CPopupViewerTxtDlg.h"
 #include "ui/CSettingsandTools.h"
 #include "ui/CTimestampInput.h"
 #include "ui/FileViewers.h"
@@ -70,4 +73,23 @@ bool WindowDialogs::askTimestamp(quint32 &dosDateTime, const QString &caption)
         return false;
     dosDateTime = dialog.dosDateTime();
     return true;
+}
+
+PickAnswer WindowDialogs::showPickList(const QString &title, const std::vector<MatchSlot> &matches)
+{
+    CPickListDlg dialog(title, matches, m_parent);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    return {ok, dialog.result()};
+}
+
+bool WindowDialogs::editDatabaseEntry(CollectionDb &db)
+{
+    CDBEntryDlg dialog(db, *this, m_parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void WindowDialogs::showText(const QString &text, const QString &title)
+{
+    CPopupViewerTxtDlg viewer(text, title, m_parent);
+    viewer.exec();
 }

@@ -20,6 +20,9 @@ public:
     void openAdvertDetector() override;
     bool askNewFilename(QString &name) override;
     bool askTimestamp(quint32 &dosDateTime, const QString &caption) override;
+    PickAnswer showPickList(const QString &title, const std::vector<MatchSlot> &matches) override;
+    bool editDatabaseEntry(CollectionDb &db) override;
+    void showText(const QString &text, const QString &title) override;
 
 private:
     CurationSession &m_session;

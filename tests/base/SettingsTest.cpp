@@ -128,3 +128,16 @@ TEST(CRegistry, OpenWithoutCreateFailsOnFirstRun)
 }
 
 } // namespace
+
+TEST(Settings, DatabaseIsTheBuiltInFileUnlessAConnectionIsStored)
+{
+    TempSettings temp;
+    EXPECT_EQ(loadSettings().dbPath, defaultDatabasePath());
+    EXPECT_TRUE(defaultDatabasePath().startsWith(perUserDataFolder() + u'/'));
+    const QString shared = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=db.example;DATABASE=qzr;");
+    TempSettings::raw()->setValue(QStringLiteral("dbConnection"), shared);
+    EXPECT_EQ(loadSettings().dbPath, shared);
+    // The exit never writes it back.
+    saveSettings(loadSettings());
+    EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("dbConnection")).toString(), shared);
+}

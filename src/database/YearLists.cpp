@@ -1,0 +1,124 @@
+#include "database/YearLists.h"
+
+#include "base/CodePage.h"
+#include "base/Prompter.h"
+#include "base/ReplaceFile.h"
+#include "database/CollectionDb.h"
+#include "database/DatabaseUpdates.h"
+#include "naming/CdizInfo.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kEol = QStringLiteral("\r\n");
+
+QString missLine(const EntryRecord &entry) { return entry.fileName + QStringLiteral(" |  ") + entry.notes + kEol; }
+
+bool isHave(const EntryRecord &entry) { return entry.ftp && entry.inQZR; }
+
+// The three lists of one year (or of the "x" years).
+struct YearTexts
+{
+    QString have;
+    QString miss;
+    QString todo;
+
+    void add(const EntryRecord &entry)
+    {
+        if (!entry.ftp)
+            miss += missLine(entry);
+        else if (entry.inQZR)
+            have += entry.fileName + kEol;
+        else
+            todo += entry.fileName + kEol;
+    }
+};
+
+class ListWriter
+{
+public:
+    explicit ListWriter(const QString &folder) : m_folder(folder) {}
+
+    void write(const QString &name, const QString &text)
+    {
+        ReplaceFile file(QDir(m_folder).filePath(name));
+        if (!file.writeAll(QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8()))
+            failures << file.path() + QStringLiteral(": ") + file.reason();
+    }
+    void writeYear(const QString &prefix, const YearTexts &texts, const QString &todoName)
+    {
+        write(prefix + QStringLiteral("Have.txt"), texts.have);
+        write(prefix + QStringLiteral("Miss.txt"), texts.miss);
+        write(prefix + todoName, texts.todo);
+    }
+
+    QStringList failures;
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+QStringList writeYearLists(const CollectionDb &db, const QString &folder, int lastYear)
+{
+    ListWriter writer(folder);
+    QString byYear;
+    for (int year = 1981; year <= lastYear; ++year) {
+        const QString yearText = QString::number(year);
+        YearTexts texts;
+        for (const EntryRecord &entry : db.entries) {
+            if (entry.year == yearText)
+                texts.add(entry);
+        }
+        byYear += texts.have;
+        writer.writeYear(yearText, texts, QStringLiteral("todo.txt"));
+    }
+    YearTexts vague;
+    for (const EntryRecord &entry : db.entries) {
+        if (entry.year.endsWith(u'x', Qt::CaseInsensitive))
+            vague.add(entry);
+    }
+    byYear += vague.have;
+    writer.writeYear(QStringLiteral("19xx"), vague, QStringLiteral("Todo.txt"));
+
+    QString master;
+    QString alpha;
+    for (const EntryRecord &entry : db.entries) {
+        master += entry.ftp ? entry.fileName + kEol : missLine(entry);
+        if (isHave(entry))
+            alpha += entry.fileName + kEol;
+    }
+    writer.write(QStringLiteral("master.txt"), master);
+    writer.write(QStringLiteral("alpha.txt"), alpha);
+    writer.write(QStringLiteral("byyear.txt"), byYear);
+    return writer.failures;
+}
+
+void importMissingList(DatabaseWork &work)
+{
+    const QString path = work.prompter.chooseOpenFile(QStringLiteral("Missing list file..."), QString(),
+                                                      QStringLiteral("txt files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        work.prompter.warning(QStringLiteral("File open error."));
+        return;
+    }
+    const QString text = CodePage::fromWindows1252(file.readAll());
+    file.close();
+    work.db.EnsureDatabase(work.prompter, work.quiet);
+    if (!work.db.dbLoaded)
+        return;
+    const CdizInfo parser(work.prompter);
+    for (const QString &piece : text.split(u'\r', Qt::SkipEmptyParts)) {
+        const QString name = piece.trimmed();
+        if (name.isEmpty())
+            break;
+        parser.ParseName(name, true, work.db.currentEntry, false);
+        AddEntry(work, name, CommitMode::ListImport);
+    }
+}
