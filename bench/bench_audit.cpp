@@ -225,9 +225,15 @@ int main(int argc, char **argv)
         const Run floor = best(repeats, [&] { return readCentralDirectories(paths); });
         const Run libzip = best(repeats, [&] {
             ZipListing listing;
+            ZipDirectoryReader reader;
             long long entries = 0;
-            for (const QString &p : paths)
-                entries += LoadZipListingViaLibzip(listing, p, false, true, nullptr) ? listing.fileCount : 0;
+            for (const QString &p : paths) {
+                const ZipDirectory directory = reader.read(p);
+                if (directory.readable()) {
+                    FillZipListing(listing, p, directory, {false, true, true}, nullptr);
+                    entries += listing.fileCount;
+                }
+            }
             return entries;
         });
         auto audit = [&](bool files) {

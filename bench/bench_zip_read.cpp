@@ -103,13 +103,19 @@ int main(int argc, char **argv)
         paths << dir.filePath(name);
 
     const auto viaParser = [](ZipListing &l, const QString &p) { return LoadZipListing(l, p, true, true, nullptr); };
-    const auto viaLibzip = [](ZipListing &l, const QString &p) {
-        return LoadZipListingViaLibzip(l, p, false, true, nullptr);
+    // The scoring listing: names as stored, dates through the local clock.
+    const auto forScoring = [](ZipListing &l, const QString &p) {
+        thread_local ZipDirectoryReader reader;
+        const ZipDirectory directory = reader.read(p);
+        if (!directory.readable())
+            return false;
+        FillZipListing(l, p, directory, {false, true, true}, nullptr);
+        return true;
     };
     // Each reader twice: the first pass may still pay for the page cache.
     timeReads("LoadZipListing", paths, viaParser);
-    timeReads("LoadZipListingViaLibzip", paths, viaLibzip);
+    timeReads("scoring listing", paths, forScoring);
     timeReads("LoadZipListing", paths, viaParser);
-    timeReads("LoadZipListingViaLibzip", paths, viaLibzip);
+    timeReads("scoring listing", paths, forScoring);
     return 0;
 }

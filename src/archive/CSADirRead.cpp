@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -112,10 +113,51 @@ void CSADirRead::collectBelow(const QString &folder, QSet<FolderId> &visited)
     }
 }
 
+bool CSADirRead::collectNamesOnly(const QString &folder, const QString &mask, bool includeFiles, bool includeFolders)
+{
+    const QByteArray nativeFolder = QFile::encodeName(enumerationPath(folder));
+    DIR *dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *d = ::readdir(dir)) {
+        const char *raw = d->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (!matchesMask(name, mask))
+            continue;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN || (type == DT_LNK && m_followLinks)) {
+            struct stat st;
+            if (::fstatat(dirFd, raw, &st, m_followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        // Pipes, sockets and devices are not files anyone here can read;
+        // without following links, a link is neither.
+        const bool isFolder = type == DT_DIR;
+        if (!isFolder && type != DT_REG)
+            continue;
+        if (isFolder ? !includeFolders : !includeFiles)
+            continue;
+        FileEntry e;
+        e.path = folder + u'/' + name;
+        e.isFolder = isFolder;
+        m_files.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool includeFolders)
 {
     for (const QString &stored : std::as_const(m_folders)) {
         const QString folder = stripTrailingSeparators(stored);
+        if (!m_details) {
+            collectNamesOnly(folder, mask, includeFiles, includeFolders);
+            continue;
+        }
         QDirIterator it(enumerationPath(folder), kEverything);
         while (it.hasNext()) {
             it.next();
@@ -155,11 +197,22 @@ bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool inc
 void CSADirRead::SortEntries(SortOrder order)
 {
     switch (order) {
-    case SortOrder::ByPath:
-        std::sort(m_files.begin(), m_files.end(), [](const FileEntry &a, const FileEntry &b) {
-            return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
-        });
+    case SortOrder::ByPath: {
+        // Keys folded once: folding both sides at every comparison was most
+        // of the sort. Folded keys compared by code unit order the paths as
+        // the case-insensitive comparison does.
+        std::vector<std::pair<QString, size_t>> keys;
+        keys.reserve(m_files.size());
+        for (size_t i = 0; i < m_files.size(); ++i)
+            keys.emplace_back(m_files[i].path.toCaseFolded(), i);
+        std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<FileEntry> sorted;
+        sorted.reserve(m_files.size());
+        for (const auto &key : keys)
+            sorted.push_back(std::move(m_files[key.second]));
+        m_files = std::move(sorted);
         break;
+    }
     case SortOrder::OldestFirst:
         std::sort(m_files.begin(), m_files.end(),
                   [](const FileEntry &a, const FileEntry &b) { return a.lastWritten < b.lastWritten; });

@@ -42,6 +42,11 @@ public:
     // With false, a symbolic link is neither entered as a folder nor
     // collected as an entry: for walks whose entries may be deleted.
     void setFollowLinks(bool follow) { m_followLinks = follow; }
+    // With false, entries carry their path and whether they are a folder,
+    // nothing else (no attributes, times or sizes): the walk then takes the
+    // type the folder listing gives and asks for a file's status only when
+    // that type is not known or is a link.
+    void setDetails(bool details) { m_details = details; }
     void ClearEntries() { m_files.clear(); }
 
     const QString &root() const { return m_root; }
@@ -63,7 +68,10 @@ public:
 private:
     void collectBelow(const QString &folder, QSet<FolderId> &visited);
 
+    bool collectNamesOnly(const QString &folder, const QString &mask, bool includeFiles, bool includeFolders);
+
     bool m_followLinks = true;
+    bool m_details = true;
     QString m_root;
     QStringList m_folders;
     std::vector<FileEntry> m_files;

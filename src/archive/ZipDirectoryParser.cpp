@@ -8,14 +8,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
 using namespace ZipBytes;
-
-// The first read takes this much of the tail: the end record, and for the
-// small archives of a collection the whole directory, in one go.
-constexpr qint64 kTailCache = 4096;
 
 constexpr char16_t kCp437[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
@@ -69,44 +66,69 @@ bool isUtf8(QByteArrayView bytes)
 
 } // namespace
 
-// Positioned reads with bounds checks, served from the cached tail when they fall in it.
-class ZipDirectoryParser::Reader
+namespace {
+
+class DeviceSource : public ZipByteSource
 {
 public:
-    explicit Reader(QIODevice &device) : m_device(device), m_size(device.size()) {}
-
-    qint64 size() const { return m_size; }
-
-    bool cacheTail()
+    explicit DeviceSource(QIODevice &device) : m_device(device), m_size(device.size()) {}
+    qint64 size() const override { return m_size; }
+    bool readAt(quint64 pos, char *out, qint64 len) override
     {
-        const qint64 len = std::min(m_size, kTailCache);
-        m_cacheStart = m_size - len;
-        if (!m_device.seek(m_cacheStart))
-            return false;
-        m_cache = m_device.read(len);
-        return m_cache.size() == len;
-    }
-
-    // Exactly len bytes at pos; false when they are not all inside the device.
-    bool readAt(quint64 pos, quint64 len, QByteArray &out)
-    {
-        if (pos > quint64(m_size) || len > quint64(m_size) - pos)
-            return false;
-        if (qint64(pos) >= m_cacheStart && qint64(pos + len) <= m_cacheStart + m_cache.size()) {
-            out = m_cache.mid(qint64(pos) - m_cacheStart, qint64(len));
-            return true;
-        }
-        if (!m_device.seek(qint64(pos)))
-            return false;
-        out = m_device.read(qint64(len));
-        return out.size() == qint64(len);
+        return m_device.seek(qint64(pos)) && m_device.read(out, len) == len;
     }
 
 private:
     QIODevice &m_device;
     qint64 m_size;
-    qint64 m_cacheStart = 0;
-    QByteArray m_cache;
+};
+
+} // namespace
+
+// Positioned reads with bounds checks, served from the tail read first when
+// they fall in it, so a small archive costs one read in all.
+class ZipDirectoryParser::Reader
+{
+public:
+    Reader(ZipByteSource &source, QByteArray &tail, QByteArray &scratch)
+        : m_source(source), m_size(source.size()), m_tail(tail), m_scratch(scratch)
+    {
+    }
+
+    qint64 size() const { return m_size; }
+    qint64 tailStart() const { return m_tailStart; }
+    const QByteArray &tail() const { return m_tail; }
+
+    bool readTail()
+    {
+        if (m_size < 0)
+            return false;
+        const qint64 len = std::min(m_size, kTailRead);
+        m_tailStart = m_size - len;
+        m_tail.resize(len);
+        return len == 0 || m_source.readAt(quint64(m_tailStart), m_tail.data(), len);
+    }
+
+    // len bytes at pos, valid until the next call; nullptr when they are not
+    // all inside the source or cannot be read.
+    const char *view(quint64 pos, quint64 len)
+    {
+        if (pos > quint64(m_size) || len > quint64(m_size) - pos)
+            return nullptr;
+        if (qint64(pos) >= m_tailStart)
+            return m_tail.constData() + (qint64(pos) - m_tailStart);
+        m_scratch.resize(qsizetype(len));
+        if (len > 0 && !m_source.readAt(pos, m_scratch.data(), qint64(len)))
+            return nullptr;
+        return m_scratch.constData();
+    }
+
+private:
+    ZipByteSource &m_source;
+    qint64 m_size;
+    QByteArray &m_tail;
+    QByteArray &m_scratch;
+    qint64 m_tailStart = 0;
 };
 
 char16_t ZipDirectoryParser::cp437ToUnicode(uchar byte) { return kCp437[byte]; }
@@ -170,16 +192,23 @@ bool ZipDirectoryParser::parse(const QByteArray &bytes)
 
 bool ZipDirectoryParser::parse(QIODevice &device)
 {
+    if (!device.isOpen() || !device.isReadable() || device.isSequential())
+        return fail(Error::Unreadable);
+    DeviceSource source(device);
+    return parse(source, Options());
+}
+
+bool ZipDirectoryParser::parse(ZipByteSource &source, Options options)
+{
+    m_options = options;
     m_error = Error::None;
     m_records.clear();
     m_entryCount = m_centralSize = m_centralOffset = m_startOffset = m_endRecordOffset = 0;
     m_zip64RecordOffset = -1;
     m_comment.clear();
 
-    if (!device.isOpen() || !device.isReadable() || device.isSequential())
-        return fail(Error::Unreadable);
-    Reader reader(device);
-    if (!reader.cacheTail())
+    Reader reader(source, m_tail, m_scratch);
+    if (!reader.readTail())
         return fail(Error::Unreadable);
 
     qint64 endPosition = 0;
@@ -194,37 +223,72 @@ bool ZipDirectoryParser::parse(QIODevice &device)
 
 bool ZipDirectoryParser::findEndRecord(Reader &reader, qint64 &position)
 {
-    // Blocks of 1,028 bytes stepping back by 1,024, so a signature across a
-    // block border is still seen; the hit nearest the end wins.
+    // The search window lies inside the tail read. The hit nearest the end
+    // wins, unless an earlier record's comment runs exactly to the end of the
+    // file: then the later hits lie inside that comment (an archive kept in
+    // the comment of another), and the outer archive is the file.
     const qint64 size = reader.size();
+    if (size <= 4)
+        return fail(Error::NoEndRecord);
     const qint64 windowStart = size - std::min(size, kEndSearchWindow);
-    if (size > 4) {
-        qint64 blockEnd = size;
-        QByteArray block;
-        while (true) {
-            const qint64 blockStart = std::max(windowStart, blockEnd - kEndSearchBlock);
-            if (!reader.readAt(quint64(blockStart), quint64(blockEnd - blockStart), block))
-                return fail(Error::Unreadable);
-            for (qsizetype i = block.size() - 4; i >= 0; --i) {
-                if (block[i] == 'P' && block[i + 1] == 'K' && block[i + 2] == 5 && block[i + 3] == 6) {
-                    position = blockStart + i;
-                    return true;
-                }
-            }
-            if (blockStart == windowStart)
-                break;
-            blockEnd -= kEndSearchBlock - 4;
-        }
+    const qint64 base = reader.tailStart();
+    const QByteArrayView window(reader.tail().constData() + (windowStart - base), size - windowStart);
+    qint64 nearest = -1;
+    qint64 outer = -1;
+    // Forward with a fast substring search: the signature is rare, so the
+    // whole window costs little more than finding the last hit.
+    const std::string_view w(window.data(), size_t(window.size()));
+    constexpr std::string_view kSignature("PK\x05\x06", 4);
+    for (size_t at = w.find(kSignature); at != std::string_view::npos; at = w.find(kSignature, at + 1)) {
+        const qint64 record = windowStart + qint64(at);
+        nearest = record;
+        if (outer < 0 && size - record >= kEndRecordSize && record + kEndRecordSize + le16(w.data() + at + 20) == size)
+            outer = record;
     }
-    return fail(Error::NoEndRecord);
+    if (nearest < 0)
+        return fail(Error::NoEndRecord);
+    position = outer >= 0 ? outer : nearest;
+    return true;
+}
+
+bool ZipDirectoryParser::readZip64Record(Reader &reader, qint64 endPosition, quint64 &entries, quint64 &directorySize,
+                                         quint64 &directoryOffset)
+{
+    if (endPosition < kZip64LocatorSize)
+        return false;
+    const qint64 locatorPosition = endPosition - kZip64LocatorSize;
+    const char *l = reader.view(quint64(locatorPosition), kZip64LocatorSize);
+    if (!l || le32(l) != kZip64LocatorSignature || le32(l + 4) != 0 || le32(l + 16) > 1)
+        return false;
+    // The locator records where the archive put the record; bytes before the
+    // archive (a self-extractor stub) move it as they move everything else,
+    // and the record normally sits right before the locator.
+    const quint64 recorded = le64(l + 8);
+    const quint64 adjacent = locatorPosition >= kZip64EndSize ? quint64(locatorPosition - kZip64EndSize) : recorded;
+    for (const quint64 at : {recorded, adjacent}) {
+        const char *q = reader.view(at, kZip64EndSize);
+        if (!q || le32(q) != kZip64EndSignature)
+            continue;
+        // Some writers store 40 as the record's size; the fields are where
+        // the 44-byte record has them.
+        const quint64 recordSize = le64(q + 4);
+        if ((recordSize != 40 && recordSize != 44) || le16(q + 14) != 45 || le32(q + 16) != 0 || le32(q + 20) != 0
+            || le64(q + 24) != le64(q + 32))
+            continue;
+        entries = le64(q + 32);
+        directorySize = le64(q + 40);
+        directoryOffset = le64(q + 48);
+        m_zip64RecordOffset = qint64(at); // inside the file, so it fits
+        return true;
+    }
+    return false;
 }
 
 bool ZipDirectoryParser::readEndRecords(Reader &reader, qint64 endPosition)
 {
-    QByteArray rec;
-    if (!reader.readAt(quint64(endPosition), kEndRecordSize, rec))
+    const char *p = reader.view(quint64(endPosition), kEndRecordSize);
+    if (!p)
         return fail(Error::BadEndRecord);
-    const char *p = rec.constData();
     const quint16 thisDisk = le16(p + 4);
     const quint16 directoryDisk = le16(p + 6);
     const quint16 entriesOnDisk = le16(p + 8);
@@ -232,44 +296,45 @@ bool ZipDirectoryParser::readEndRecords(Reader &reader, qint64 endPosition)
     quint64 directorySize = le32(p + 12);
     quint64 directoryOffset = le32(p + 16);
     const quint16 commentLength = le16(p + 20);
-    if (le32(p) != kEndSignature || thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != totalEntries)
+    if (le32(p) != kEndSignature || entriesOnDisk != totalEntries)
         return fail(Error::BadEndRecord);
-    if (!reader.readAt(quint64(endPosition) + kEndRecordSize, commentLength, m_comment))
+    const char *c = reader.view(quint64(endPosition) + kEndRecordSize, commentLength);
+    if (!c)
         return fail(Error::BadEndRecord);
+    m_comment = QByteArray(c, commentLength);
     quint64 entries = totalEntries;
     m_endRecordOffset = quint64(endPosition);
 
-    const bool zip64Expected = directoryOffset == kMax32 || directorySize == kMax32 || totalEntries == 0xFFFF;
-    bool zip64Valid = false;
-    QByteArray loc;
-    if (endPosition >= kZip64LocatorSize
-        && reader.readAt(quint64(endPosition - kZip64LocatorSize), kZip64LocatorSize, loc)) {
-        const char *l = loc.constData();
-        const quint32 totalDisks = le32(l + 16);
-        const quint64 recordOffset = le64(l + 8);
-        QByteArray z;
-        if (le32(l) == kZip64LocatorSignature && le32(l + 4) == 0 && totalDisks <= 1
-            && reader.readAt(recordOffset, kZip64EndSize, z)) {
-            const char *q = z.constData();
-            if (le32(q) == kZip64EndSignature && le64(q + 4) == 44 && le16(q + 14) == 45 && le32(q + 16) == 0
-                && le32(q + 20) == 0 && le64(q + 24) == le64(q + 32)) {
-                zip64Valid = true;
-                entries = le64(q + 32);
-                directorySize = le64(q + 40);
-                directoryOffset = le64(q + 48);
-                endPosition = qint64(recordOffset); // inside the file, so it fits
-                m_zip64RecordOffset = qint64(recordOffset);
-            }
-        }
-    }
+    // A ZIP64 archive may leave every field of the plain record at its
+    // maximum, disk numbers included; the ZIP64 record then holds them.
+    const bool diskDeferred = thisDisk == 0xFFFF || directoryDisk == 0xFFFF;
+    const bool zip64Expected = directoryOffset == kMax32 || directorySize == kMax32 || totalEntries == 0xFFFF
+                               || diskDeferred;
+    const bool zip64Valid = readZip64Record(reader, endPosition, entries, directorySize, directoryOffset);
     if (zip64Expected && !zip64Valid)
         return fail(Error::BadZip64);
+    if (!zip64Valid && (thisDisk != 0 || directoryDisk != 0))
+        return fail(Error::BadEndRecord);
+    if (zip64Valid && !diskDeferred && (thisDisk != 0 || directoryDisk != 0))
+        return fail(Error::BadEndRecord);
+    if (zip64Valid)
+        endPosition = m_zip64RecordOffset;
 
     // Whatever precedes the archive proper shifts every offset it recorded.
     const quint64 end = quint64(endPosition);
     if (directorySize > end || directoryOffset > end - directorySize)
         return fail(Error::BadEndRecord);
     m_startOffset = end - directorySize - directoryOffset;
+    // Bytes between the directory and the end record look like a prefix
+    // too; the directory found where the archive says it is tells them apart.
+    if (m_startOffset > 0 && entries > 0) {
+        const char *shifted = reader.view(directoryOffset + m_startOffset, 4);
+        if (!shifted || le32(shifted) != kCentralSignature) {
+            const char *declared = reader.view(directoryOffset, 4);
+            if (declared && le32(declared) == kCentralSignature)
+                m_startOffset = 0;
+        }
+    }
     m_centralOffset = directoryOffset + m_startOffset;
     m_centralSize = directorySize;
     m_entryCount = entries;
@@ -282,17 +347,21 @@ bool ZipDirectoryParser::readCentralDirectory(Reader &reader)
     // is rejected before anything is allocated for it.
     if (m_entryCount > m_centralSize / kCentralHeaderSize)
         return fail(Error::BadCentralHeader);
-    QByteArray dir;
-    if (!reader.readAt(m_centralOffset, m_centralSize, dir))
+    const char *dir = reader.view(m_centralOffset, m_centralSize);
+    if (!dir)
         return fail(Error::Unreadable);
     m_records.reserve(size_t(m_entryCount));
 
-    const qsizetype dirSize = dir.size();
+    const qsizetype dirSize = qsizetype(m_centralSize);
     qsizetype pos = 0;
-    for (quint64 i = 0; i < m_entryCount; ++i) {
+    // Headers beyond the declared count that still fill the directory are
+    // entries too: a count written short would otherwise hide them.
+    for (quint64 i = 0;; ++i) {
+        if (i >= m_entryCount && (dirSize - pos < kCentralHeaderSize || le32(dir + pos) != kCentralSignature))
+            break;
         if (dirSize - pos < kCentralHeaderSize)
             return fail(Error::BadCentralHeader);
-        const char *p = dir.constData() + pos;
+        const char *p = dir + pos;
         if (le32(p) != kCentralSignature)
             return fail(Error::BadCentralHeader);
         CentralRecord r;
@@ -316,17 +385,21 @@ bool ZipDirectoryParser::readCentralDirectory(Reader &reader)
         if (dirSize - pos - kCentralHeaderSize < variable)
             return fail(Error::BadCentralHeader);
         const char *v = p + kCentralHeaderSize;
-        r.rawName = QByteArray(v, r.nameLength);
-        r.extra = QByteArray(v + r.nameLength, r.extraLength);
-        r.comment = QByteArray(v + r.nameLength + r.extraLength, r.commentLength);
+        const QByteArrayView rawName(v, r.nameLength);
+        const QByteArrayView extra(v + r.nameLength, r.extraLength);
+        if (m_options.keepRawFields) {
+            r.rawName = rawName.toByteArray();
+            r.extra = extra.toByteArray();
+            r.comment = QByteArray(v + r.nameLength + r.extraLength, r.commentLength);
+        }
         pos += kCentralHeaderSize + variable;
 
-        r.name = decodeName(r.rawName, r.flags);
+        r.name = decodeName(rawName, r.flags);
         bool haveUnicodePath = false;
         qsizetype e = 0;
-        const qsizetype extraSize = r.extra.size();
+        const qsizetype extraSize = extra.size();
         while (extraSize - e >= 4) {
-            const char *x = r.extra.constData() + e;
+            const char *x = extra.data() + e;
             const quint16 tag = le16(x);
             const quint16 len = le16(x + 2);
             if (len > extraSize - e - 4)
@@ -349,7 +422,7 @@ bool ZipDirectoryParser::readCentralDirectory(Reader &reader)
                     take(localOffset);
             } else if (tag == 0x7075 && !haveUnicodePath) {
                 haveUnicodePath = true;
-                if (auto unicodeName = unicodePathFromExtra(QByteArrayView(x, len + 4), r.rawName))
+                if (auto unicodeName = unicodePathFromExtra(QByteArrayView(x, len + 4), rawName))
                     r.name = std::move(*unicodeName);
             }
             // 0x000a, 0x5455, 0x5855 (times) and anything else: not used by the listing.
@@ -366,36 +439,37 @@ bool ZipDirectoryParser::readCentralDirectory(Reader &reader)
 bool ZipDirectoryParser::readLocalHeaders(Reader &reader)
 {
     const quint64 size = quint64(reader.size());
-    QByteArray h;
     for (CentralRecord &r : m_records) {
-        if (!reader.readAt(r.localHeaderOffset, kLocalHeaderSize, h) || le32(h.constData()) != kLocalSignature)
+        const char *h = reader.view(r.localHeaderOffset, kLocalHeaderSize);
+        if (!h || le32(h) != kLocalSignature)
             return fail(Error::BadLocalHeader);
-        r.localNameLength = le16(h.constData() + 26);
-        r.localExtraLength = le16(h.constData() + 28);
+        r.localNameLength = le16(h + 26);
+        r.localExtraLength = le16(h + 28);
         r.dataOffset = r.localHeaderOffset + kLocalHeaderSize + r.localNameLength + r.localExtraLength;
         if (r.dataOffset > size)
             return fail(Error::BadLocalHeader);
 
-        if (r.flags & 0x0008) {
+        if ((r.flags & 0x0008) && m_options.readDescriptors) {
             // Signature optional, then CRC-32 and the two sizes; a descriptor
             // cut off by the end of the file is simply not there.
             if (r.compressedSize > size - r.dataOffset)
                 continue;
             const quint64 at = r.dataOffset + r.compressedSize;
             const quint64 sizeBytes = r.hasZip64Extra ? 8 : 4;
-            QByteArray d;
-            if (!reader.readAt(at, std::min<quint64>(4 + 4 + 2 * sizeBytes, size - at), d))
+            const quint64 available = std::min<quint64>(4 + 4 + 2 * sizeBytes, size - at);
+            const char *d = reader.view(at, available);
+            if (!d)
                 continue;
-            qsizetype off = 0;
-            if (d.size() >= 4 && le32(d.constData()) == kDescriptorSignature) {
+            quint64 off = 0;
+            if (available >= 4 && le32(d) == kDescriptorSignature) {
                 r.descriptorSigned = true;
                 off = 4;
             }
-            if (quint64(d.size() - off) < 4 + 2 * sizeBytes) {
+            if (available - off < 4 + 2 * sizeBytes) {
                 r.descriptorSigned = false;
                 continue;
             }
-            const char *q = d.constData() + off;
+            const char *q = d + off;
             r.hasDataDescriptor = true;
             r.descriptorCrc = le32(q);
             r.descriptorCompressedSize = sizeBytes == 8 ? le64(q + 4) : le32(q + 4);

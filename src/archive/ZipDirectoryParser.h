@@ -9,6 +9,16 @@
 
 class QIODevice;
 
+// Bytes the parser reads by position: a file, a device or memory.
+class ZipByteSource
+{
+public:
+    virtual ~ZipByteSource() = default;
+    virtual qint64 size() const = 0;
+    // Exactly len bytes at pos into out; false on any short read.
+    virtual bool readAt(quint64 pos, char *out, qint64 len) = 0;
+};
+
 // One central directory entry, completed by the pass over its local header.
 struct CentralRecord
 {
@@ -65,12 +75,25 @@ public:
     };
 
     static constexpr qint64 kEndSearchWindow = 65535;
-    static constexpr qint64 kEndSearchBlock = 1028;
+    // The first read takes this much of the tail: the whole search window,
+    // and for the small archives of a collection the whole file, in one go.
+    static constexpr qint64 kTailRead = kEndSearchWindow + 22;
+
+    struct Options
+    {
+        // Raw name, extra field and comment bytes kept in each record (the
+        // editor needs them; a listing does not).
+        bool keepRawFields = true;
+        // Data descriptors read behind flag-bit-3 entries.
+        bool readDescriptors = true;
+    };
 
     // true when the whole directory was read; records() then holds every entry
-    // in directory order. On false, error() says why.
+    // in directory order. On false, error() says why. A parser read many
+    // times over keeps its buffers.
     bool parse(QIODevice &device);
     bool parse(const QByteArray &bytes);
+    bool parse(ZipByteSource &source, Options options);
 
     Error error() const { return m_error; }
     const std::vector<CentralRecord> &records() const { return m_records; }
@@ -103,6 +126,12 @@ private:
     bool readEndRecords(Reader &reader, qint64 endPosition);
     bool readCentralDirectory(Reader &reader);
     bool readLocalHeaders(Reader &reader);
+    bool readZip64Record(Reader &reader, qint64 endPosition, quint64 &entries, quint64 &directorySize,
+                         quint64 &directoryOffset);
+
+    Options m_options;
+    QByteArray m_tail;
+    QByteArray m_scratch;
 
     Error m_error = Error::None;
     std::vector<CentralRecord> m_records;

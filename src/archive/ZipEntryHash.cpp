@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -27,6 +29,7 @@ bool ZipEntryHasher::refuse(const QString &reason)
 {
     m_refusal = reason;
     m_archive.close();
+    m_file.close();
     return false;
 }
 
@@ -36,10 +39,11 @@ bool ZipEntryHasher::open(const QString &zipPath)
     const QFileInfo info(zipPath);
     if (!info.isFile())
         return refuse(info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file"));
-    QFile file(zipPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    if (!m_parser.parse(file))
+    m_path = zipPath;
+    m_file.setFileName(zipPath);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return refuse(m_file.errorString());
+    if (!m_parser.parse(m_file))
         return refuse(QStringLiteral("not a readable ZIP archive"));
 
     const std::vector<CentralRecord> &records = m_parser.records();
@@ -68,10 +72,14 @@ bool ZipEntryHasher::open(const QString &zipPath)
                           .arg(budget)
                           .arg(info.size()));
 
-    if (!m_archive.openReadOnly(zipPath))
-        return refuse(m_archive.errorString());
-    m_sameOrder = m_archive.entryCount() == qint64(records.size());
     return true;
+}
+
+void ZipEntryHasher::count(quint64 bytes)
+{
+    m_done += bytes;
+    if (progress)
+        progress(m_done, m_declared);
 }
 
 std::optional<quint64> ZipEntryHasher::libzipIndex(qsizetype record, const QString &name)
@@ -94,7 +102,7 @@ std::optional<quint64> ZipEntryHasher::libzipIndex(qsizetype record, const QStri
 
 QString ZipEntryHasher::sha1(const QString &entryName)
 {
-    if (!m_refusal.isEmpty() || !m_archive.isOpen())
+    if (!m_refusal.isEmpty() || !m_file.isOpen())
         return QString();
     const QString name = listingName(entryName);
     if (name.endsWith(u'\\'))
@@ -102,8 +110,95 @@ QString ZipEntryHasher::sha1(const QString &entryName)
     const auto found = m_records.constFind(name);
     if (found == m_records.constEnd())
         return QString();
-    const quint64 declared = m_parser.records()[size_t(*found)].uncompressedSize;
-    const std::optional<quint64> index = libzipIndex(*found, name);
+    const CentralRecord &record = m_parser.records()[size_t(*found)];
+    if (record.method == 0 || record.method == 8)
+        return sha1Direct(record);
+    return sha1ViaLibzip(*found, name);
+}
+
+QString ZipEntryHasher::sha1Direct(const CentralRecord &record)
+{
+    // Encrypted data hashes to nothing useful.
+    if (record.flags & 0x0001)
+        return QString();
+    const quint64 declared = record.uncompressedSize;
+    if (!m_file.seek(qint64(record.dataOffset)))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    quint64 total = 0;
+    auto take = [&](const char *data, qint64 n) {
+        total += quint64(n);
+        // A stream that inflates past its declared size is cut off here.
+        if (total > declared)
+            return false;
+        hash.addData(QByteArrayView(data, n));
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
+        count(quint64(n));
+        return true;
+    };
+
+    std::vector<char> in(64 * 1024);
+    quint64 left = record.compressedSize;
+    if (record.method == 0) {
+        if (left != declared)
+            return QString();
+        while (left > 0) {
+            const qint64 want = qint64(std::min<quint64>(left, in.size()));
+            if (m_file.read(in.data(), want) != want || !take(in.data(), want))
+                return QString();
+            left -= quint64(want);
+        }
+    } else {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return QString();
+        std::vector<char> out(64 * 1024);
+        int rc = Z_OK;
+        bool ok = true;
+        while (ok && rc != Z_STREAM_END) {
+            if (stream.avail_in == 0 && left > 0) {
+                const qint64 want = qint64(std::min<quint64>(left, in.size()));
+                if (m_file.read(in.data(), want) != want) {
+                    ok = false;
+                    break;
+                }
+                left -= quint64(want);
+                stream.next_in = reinterpret_cast<Bytef *>(in.data());
+                stream.avail_in = uInt(want);
+            }
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            rc = inflate(&stream, Z_NO_FLUSH);
+            // Z_BUF_ERROR here: the data ended inside the stream.
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                ok = false;
+                break;
+            }
+            const qint64 produced = qint64(out.size() - stream.avail_out);
+            if (produced > 0 && !take(out.data(), produced))
+                ok = false;
+        }
+        inflateEnd(&stream);
+        if (!ok)
+            return QString();
+    }
+    if (total != declared || crc != record.crc)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString ZipEntryHasher::sha1ViaLibzip(qsizetype record, const QString &name)
+{
+    if (!m_libzipTried) {
+        m_libzipTried = true;
+        if (m_archive.openReadOnly(m_path))
+            m_sameOrder = m_archive.entryCount() == qint64(m_parser.records().size());
+    }
+    if (!m_archive.isOpen())
+        return QString();
+    const quint64 declared = m_parser.records()[size_t(record)].uncompressedSize;
+    const std::optional<quint64> index = libzipIndex(record, name);
     if (!index)
         return QString();
     LibzipArchive::File entry = m_archive.openEntry(*index);
@@ -124,9 +219,7 @@ QString ZipEntryHasher::sha1(const QString &entryName)
         if (total > declared)
             return QString();
         hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
-        m_done += quint64(n);
-        if (progress)
-            progress(m_done, m_declared);
+        count(quint64(n));
     }
     if (total != declared || zip_fclose(entry.release()) != 0)
         return QString();

@@ -3,6 +3,7 @@
 #include "archive/LibzipArchive.h"
 #include "archive/ZipDirectoryParser.h"
 
+#include <QFile>
 #include <QHash>
 #include <QString>
 
@@ -39,9 +40,17 @@ public:
 private:
     bool refuse(const QString &reason);
     std::optional<quint64> libzipIndex(qsizetype record, const QString &name);
+    // Stored and deflated entries are read here, from the records the
+    // listing came from; libzip serves only the other methods.
+    QString sha1Direct(const CentralRecord &record);
+    QString sha1ViaLibzip(qsizetype record, const QString &name);
+    void count(quint64 bytes);
 
+    QString m_path;
+    QFile m_file;
     ZipDirectoryParser m_parser;
     LibzipArchive m_archive;
+    bool m_libzipTried = false;
     QHash<QString, qsizetype> m_records;    // name with backslashes -> last record of that name
     QHash<QString, quint64> m_libzipByName; // filled only when the two directories disagree
     bool m_libzipIndexed = false;

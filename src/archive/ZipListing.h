@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -28,6 +29,10 @@ struct ZipListing
     // and the single top folder shared by all entries ("GAME\") or empty.
     qint32 entryCount = 0;
     QString commonFolder;
+    // Names the directory holds more than once (the map keeps one record
+    // each), and entries stored without a name: the file list warns of both.
+    QStringList repeatedNames;
+    qint32 namelessCount = 0;
 
     // Empties the listing for a read of path.
     void reset(const QString &zipPath)
@@ -41,5 +46,7 @@ struct ZipListing
         ignoreCount = 0;
         entryCount = 0;
         commonFolder.clear();
+        repeatedNames.clear();
+        namelessCount = 0;
     }
 };

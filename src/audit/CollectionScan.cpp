@@ -4,6 +4,7 @@
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
+#include "audit/DirectoryPrefetch.h"
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreList.h"
 #include "base/ColourCell.h"
@@ -62,6 +63,7 @@ void CollectionScan::listZips()
     zipCount = 0;
 
     CSADirRead walker;
+    walker.setDetails(false); // the list shows names only
     walker.ClearFolders();
     walker.ClearEntries();
     walker.CollectFolders(zipFolder, recursive);
@@ -81,10 +83,27 @@ void CollectionScan::listZips()
 
 void CollectionScan::scanSelectedZips()
 {
+    const std::vector<int> rows = m_zipList.selectedRows();
+    std::vector<QString> paths;
+    paths.reserve(rows.size());
+    for (int row : rows)
+        paths.push_back(m_zipList.cell(row, ZipColumn::filename));
+    DirectoryPrefetch prefetch(zipFolder, std::move(paths));
+    if (beforeMatching && !beforeMatching())
+        return;
+
     Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
-    // The STOP button has no effect on a scan: it runs to the end.
-    for (int row : m_zipList.selectedRows())
-        scanZipRow(row, progress);
+    const qint64 total = qint64(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (m_prompter.progressCancelled())
+            break;
+        progress.count(qint64(i), total);
+        scanZipRow(rows[i], prefetch.take(qsizetype(i)), progress);
+        if (rowScanned)
+            rowScanned(rows[i]);
+    }
+    m_heldPath.clear();
+    m_held = ZipDirectory();
 }
 
 qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts)
@@ -97,15 +116,30 @@ qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts)
 
 void CollectionScan::scanZipRow(int row, Progress &progress)
 {
+    ZipDirectoryReader reader(zipFolder);
+    scanZipRow(row, reader.read(m_zipList.cell(row, ZipColumn::filename)), progress);
+    m_heldPath.clear();
+    m_held = ZipDirectory();
+}
+
+void CollectionScan::scanZipRow(int row, ZipDirectory directory, Progress &progress)
+{
     const QString relative = m_zipList.cell(row, ZipColumn::filename);
     progress.show(QStringLiteral("Scanning files..."), relative);
 
+    const QString path = zipFolder + relative;
+    m_heldPath = path;
+    m_held = std::move(directory);
     ScoreCounts counts;
-    const qint32 score = scoreZip(zipFolder + relative, counts);
+    const qint32 score = m_matcher.scoreDirectory(path, m_held, counts);
     if (counts.unreadable) {
         m_zipList.setCell(row, ZipColumn::newFilename, badZipText());
+        if (reportUnreadable)
+            m_prompter.warning(QStringLiteral("Cannot read ZIP file: ") + path + QStringLiteral(" (")
+                               + m_held.errorText() + u')');
         return;
     }
+    currentZipName = path;
     m_zipList.setCell(row, ZipColumn::score, QString::number(score));
     m_zipList.setCell(row, ZipColumn::matchCount, QString::number(counts.matchCount));
     m_zipList.setCell(row, ZipColumn::missing, QString::number(counts.missingCount));
@@ -165,15 +199,34 @@ void CollectionScan::showZipFiles(int row)
         gameId = qint32(*id);
 
     m_fileList.clear();
-    if (!LoadZipListing(m_listing, zipFolder + filename, true, true, m_ignore.predicate()))
-        return;
+    // A scan hands over the directory it has just read; anything else is read now.
+    const QString path = zipFolder + filename;
+    ZipDirectory fresh;
+    if (m_heldPath != path) {
+        ZipDirectoryReader reader;
+        reader.read(path, fresh);
+        if (!fresh.readable())
+            return;
+    }
+    ListingOptions options;
+    options.stripCommonFolder = true;
+    options.hashZeroCrc = true;
+    FillZipListing(m_listing, path, m_heldPath == path ? m_held : fresh, options, m_ignore.predicate());
     fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
 
+    const QString warningColour = CellColours::folderWarning.toString();
     if (!m_listing.commonFolder.isEmpty()) {
-        m_fileList.appendRow({CellColours::folderWarning.toString(), QStringLiteral("Warning, all files inside folder"),
-                              m_listing.commonFolder, QString(), QString(), QString()});
+        m_fileList.appendRow({warningColour, QStringLiteral("Warning, all files inside folder"), m_listing.commonFolder,
+                              QString(), QString(), QString()});
         folderWarning = true;
     }
+    // The list has one row per name: entries it cannot show are said here.
+    for (const QString &name : m_listing.repeatedNames)
+        m_fileList.appendRow({warningColour, QStringLiteral("Warning, name stored twice"), name, QString(), QString(),
+                              QString()});
+    if (m_listing.namelessCount > 0)
+        m_fileList.appendRow({warningColour, QStringLiteral("Warning, entries without a name"),
+                              QString::number(m_listing.namelessCount), QString(), QString(), QString()});
     if (gameId >= 0)
         compareZipWithGame(m_catalogue, m_listing, gameId);
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "archive/ZipReader.h"
 #include "audit/EntryMatcher.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 class Catalogue;
 class IgnoreList;
@@ -39,7 +42,10 @@ public:
     void chooseZipFolder();
     // Refills the ZIP list from zipFolder.
     void listZips();
-    // Scans every selected row, top to bottom, under one progress window.
+    // Scans every selected row, top to bottom, under one progress window
+    // that counts them and can cancel between ZIPs (rows scanned so far keep
+    // their cells). Directories are read ahead on worker threads; each row's
+    // cells are written as it is scored.
     void scanSelectedZips();
     // Scores one row's ZIP and writes its cells.
     void scanZipRow(int row, Progress &progress);
@@ -68,6 +74,16 @@ public:
     bool autoAddUnknown = false; // "Auto-add unknown files to database"
     HideBoxes hide;
 
+    // Hooks of a scan. beforeMatching runs once the first directories are
+    // being read and before anything is matched (a catalogue still loading
+    // elsewhere is waited for there); false ends the scan there. rowScanned
+    // runs after each row's cells are written, while the listing still
+    // holds that ZIP.
+    std::function<bool()> beforeMatching;
+    std::function<void(int row)> rowScanned;
+    // Batch runs say why a ZIP is "-- bad zip file --" (a warning per ZIP).
+    bool reportUnreadable = false;
+
     // Scan state.
     QString zipFolder; // ends in a separator
     QString currentZipName;
@@ -77,6 +93,8 @@ public:
     bool folderWarning = false; // the shown ZIP keeps everything in one folder
 
 private:
+    void scanZipRow(int row, ZipDirectory directory, Progress &progress);
+
     Catalogue &m_catalogue;
     ZipListing &m_listing;
     IgnoreList &m_ignore;
@@ -86,4 +104,8 @@ private:
     ListTable &m_zipList;
     ListTable &m_fileList;
     EntryMatcher m_matcher;
+    // The directory of the row scanned last, for its file list while the scan
+    // still runs; empty path when none is held.
+    QString m_heldPath;
+    ZipDirectory m_held;
 };

@@ -38,10 +38,27 @@ EntryMatcher::EntryMatcher(Catalogue &catalogue, ZipListing &listing, const Igno
 {
 }
 
+bool EntryMatcher::fillListing(const QString &path, const ZipDirectory &directory)
+{
+    if (!directory.readable())
+        return false;
+    ListingOptions options;
+    options.hashZeroCrc = true;
+    options.timesThroughLocalClock = true;
+    FillZipListing(m_listing, path, directory, options, m_ignore ? m_ignore->predicate() : IgnorePredicate());
+    return true;
+}
+
 qint32 EntryMatcher::findBestGame(const QString &path)
 {
-    if (!LoadZipListingViaLibzip(m_listing, path, false, true, m_ignore ? m_ignore->predicate() : IgnorePredicate()))
+    thread_local ZipDirectoryReader reader;
+    if (!fillListing(path, reader.read(path)))
         return -2;
+    return matchListing();
+}
+
+qint32 EntryMatcher::matchListing()
+{
     m_candidates.clear();
 
     for (const auto &[name, entry] : m_listing.entries) {
@@ -97,6 +114,21 @@ qint32 EntryMatcher::scoreZip(const QString &path, ScoreCounts &counts)
         counts.unreadable = true;
         return -1;
     }
+    return scoreListing(path, g, counts);
+}
+
+qint32 EntryMatcher::scoreDirectory(const QString &path, const ZipDirectory &directory, ScoreCounts &counts)
+{
+    counts = ScoreCounts();
+    if (!fillListing(path, directory)) {
+        counts.unreadable = true;
+        return -1;
+    }
+    return scoreListing(path, matchListing(), counts);
+}
+
+qint32 EntryMatcher::scoreListing(const QString &path, qint32 g, ScoreCounts &counts)
+{
 
     const GameRecord *game = g >= 0 ? m_catalogue.findGame(g) : nullptr;
     const qint32 zipFiles = m_listing.fileCount;

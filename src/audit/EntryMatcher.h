@@ -9,6 +9,7 @@
 
 class Catalogue;
 class IgnoreList;
+struct ZipDirectory;
 struct ZipListing;
 
 // One catalogue game that shares content with the ZIP being matched.
@@ -54,6 +55,8 @@ public:
     // Row score, or -1 when the ZIP cannot be read. Sets the result state and
     // adds the audit's status bits to the chosen game.
     qint32 scoreZip(const QString &path, ScoreCounts &counts);
+    // The same for a directory read already (path names the ZIP).
+    qint32 scoreDirectory(const QString &path, const ZipDirectory &directory, ScoreCounts &counts);
 
     // Candidates of the last match, by ascending game id.
     const std::map<qint32, CandidateStats> &candidates() const { return m_candidates; }
@@ -65,6 +68,11 @@ public:
     CandidateStats bestStats;
 
 private:
+    // The listing as scoring sees it: names as stored, dates through local time.
+    bool fillListing(const QString &path, const ZipDirectory &directory);
+    qint32 matchListing();
+    qint32 scoreListing(const QString &path, qint32 bestGame, ScoreCounts &counts);
+
     Catalogue &m_catalogue;
     ZipListing &m_listing;
     const IgnoreList *m_ignore;

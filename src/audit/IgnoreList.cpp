@@ -198,6 +198,8 @@ bool IgnoreList::isIgnored(const QString &baseName, const QString &extension, qu
         return false;
     if (quint32(minFileSize) != 0xFFFFFFFFu && size < quint32(minFileSize))
         return true;
+    if (m_byName.empty() && m_byExtension.empty() && m_byBaseName.empty())
+        return false;
     const QString base = baseName.toLower();
     const QString ext = extension.toLower();
     return crcMatches(m_byName, base + u'.' + ext, crc) || crcMatches(m_byExtension, ext, crc)
@@ -206,6 +208,11 @@ bool IgnoreList::isIgnored(const QString &baseName, const QString &extension, qu
 
 IgnorePredicate IgnoreList::predicate() const
 {
+    // A list that can ignore nothing gives no predicate, so readers skip the
+    // name split and the call for every entry.
+    if (!ignoreEnabled
+        || (quint32(minFileSize) == 0xFFFFFFFFu && m_byName.empty() && m_byExtension.empty() && m_byBaseName.empty()))
+        return {};
     return [this](const QString &base, const QString &ext, quint32 crc, quint32 size) {
         return isIgnored(base, ext, crc, size);
     };

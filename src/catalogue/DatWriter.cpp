@@ -172,6 +172,7 @@ QStringList DatWriter::zipsInFolder(const QString &folder, bool recursive)
     if (folder.isEmpty())
         return zips;
     CSADirRead walker;
+    walker.setDetails(false); // paths only
     walker.CollectFolders(folder, recursive);
     walker.CollectEntries(QStringLiteral("*.zip"), true, false);
     walker.SortEntries(CSADirRead::SortOrder::ByPath);

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <future>
+
 namespace {
 
 // One record is one line: a name holding a TAB or a line break must not forge
@@ -119,14 +121,22 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     session.ignoreList.loadIgnoreList(prompter);
 
     session.catalogue.datPath = a.dat;
-    if (!session.loadDat(DatSource::CommandLine).usable())
-        return 2;
-
     CollectionScan &scan = session.scan;
     scan.recursive = a.recurse;
     scan.zipFolder = a.folder;
     if (!scan.zipFolder.endsWith(u'/'))
         scan.zipFolder += u'/';
+
+    // The DAT loads on a second thread while the folder is walked and the
+    // first directories are read; nothing is matched before it is whole.
+    // Only the DAT load talks to the user until then.
+    std::future<DatReadResult> datLoad =
+        std::async(std::launch::async, [&session] { return session.loadDat(DatSource::CommandLine); });
+    bool datUsable = true;
+    auto waitForDat = [&] {
+        if (datLoad.valid())
+            datUsable = datLoad.get().usable();
+    };
 
     // The same commands the window runs, without their greying: a DAT of no
     // games still gets every row scanned.
@@ -135,17 +145,31 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     runCommand(CommandId::RefreshZipList, context);
     ListTable &zipList = session.zipList;
     zipList.selectAll();
-    runCommand(CommandId::ScanSelected, context);
 
-    for (int row = 0; row < zipList.rowCount(); ++row) {
+    // Each row is written as soon as it is scored, its files with it, from
+    // the one reading of its ZIP; a DAT that fails stops the run before that.
+    const ListTable &fileList = session.fileList;
+    scan.beforeMatching = [&] {
+        waitForDat();
+        return datUsable;
+    };
+    scan.rowScanned = [&](int row) {
         writeRecord(out, "zip", zipList.rowCells(row));
         if (!a.files)
-            continue;
+            return;
         scan.showZipFiles(row);
-        const ListTable &fileList = session.fileList;
         for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
             writeRecord(out, "file", fileList.rowCells(fileRow));
-    }
+    };
+    scan.reportUnreadable = true;
+    if (zipList.rowCount() > 0)
+        runCommand(CommandId::ScanSelected, context);
+    scan.beforeMatching = nullptr;
+    scan.rowScanned = nullptr;
+    scan.reportUnreadable = false;
+    waitForDat();
+    if (!datUsable)
+        return 2;
     out.flush();
 
     if (!a.report.isEmpty()) {

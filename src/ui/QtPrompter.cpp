@@ -66,6 +66,16 @@ void QtPrompter::progressCount(qint64 done, qint64 total)
         m_progress->setCount(done, total);
 }
 
+bool QtPrompter::progressCancelled()
+{
+    if (!m_progress)
+        return false;
+    // The window is modal while it shows, so only its Cancel takes a click
+    // here; the rows scored so far paint meanwhile.
+    QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    return m_progress->cancelled();
+}
+
 void QtPrompter::progressClose()
 {
     delete m_progress;

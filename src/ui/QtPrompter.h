@@ -28,6 +28,9 @@ public:
     void progressShow(const QString &heading, const QString &detail) override;
     void progressCount(qint64 done, qint64 total) override;
     void progressClose() override;
+    bool progressCancelled() override;
+    // The open progress window, or null.
+    CProgressDlg *progressWindow() const { return m_progress; }
 
 private:
     QPointer<QWidget> m_parent;

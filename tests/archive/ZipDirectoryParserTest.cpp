@@ -218,8 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return asZip64(twoFiles(), [](QByteArray &t) { t[14] = 46; }); }, Error::BadZip64},
         MalformedCase{"ZIP64 record with unequal counts",
                       [] { return asZip64(twoFiles(), [](QByteArray &t) { t[24] = 1; }); }, Error::BadZip64},
-        MalformedCase{"ZIP64 locator pointing outside the file",
-                      [] { return asZip64(twoFiles(), [](QByteArray &t) { t[56 + 14] = 1; }); }, Error::BadZip64},
+        MalformedCase{"ZIP64 locator pointing outside the file, no record before it",
+                      [] {
+                          return asZip64(twoFiles(), [](QByteArray &t) {
+                              t[56 + 14] = 1;
+                              t[0] = 0;
+                          });
+                      },
+                      Error::BadZip64},
         MalformedCase{"ZIP64 locator naming three disks",
                       [] { return asZip64(twoFiles(), [](QByteArray &t) { t[56 + 16] = 3; }); }, Error::BadZip64},
         MalformedCase{"ZIP64 directory larger than the file",
@@ -285,12 +291,15 @@ TEST(ZipDirectoryParser, EndRecordAtTheWindowEdgeIsFound)
     EXPECT_EQ(parser.archiveComment().size(), 65513);
 }
 
-TEST(ZipDirectoryParser, SignatureInsideTheCommentIsTakenAsTheRecord)
+TEST(ZipDirectoryParser, SignatureInsideACommentRunningToTheEndIsPassedOver)
 {
-    // The hit nearest the end wins, even when it is comment text.
     const QByteArray zip = ZipBuilder().add(u"A"_s, "x").setComment(QByteArray("abcPK\x05\x06xyz", 10)).build();
     ZipDirectoryParser parser;
-    EXPECT_FALSE(parser.parse(zip));
+    ASSERT_TRUE(parser.parse(zip));
+    EXPECT_EQ(parser.records().size(), 1u);
+    // With bytes after the comment no record reaches the end: the hit nearest
+    // the end wins, even when it is comment text.
+    EXPECT_FALSE(parser.parse(zip + "trailing"));
     EXPECT_EQ(parser.error(), Error::BadEndRecord);
 }
 

@@ -1,9 +1,11 @@
 #include "archive/ZipReader.h"
+#include "archive/LibzipArchive.h"
 #include "audit/IgnoreList.h"
 #include "catalogue/NameHash.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +27,33 @@ struct Reader
 };
 
 void PrintTo(const Reader &r, std::ostream *os) { *os << r.label; }
+
+// The listing scoring reads: the same directory, dates through the local clock.
+bool LoadScoringListing(ZipListing &listing, const QString &path, bool strip, bool hash, const IgnorePredicate &ignore)
+{
+    ZipDirectoryReader reader;
+    const ZipDirectory directory = reader.read(path);
+    if (!directory.readable())
+        return false;
+    FillZipListing(listing, path, directory, {strip, hash, true}, ignore);
+    return true;
+}
+
+// What a libzip listing gave for a DOS value: libzip's calendar time, back
+// to a DOS value through local time; nullopt when that fails.
+std::optional<quint32> libzipDosTime(const QString &path, quint64 index)
+{
+    LibzipArchive archive;
+    zip_stat_t st;
+    if (!archive.openReadOnly(path) || !archive.stat(index, st))
+        return std::nullopt;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(st.mtime), Qt::LocalTime);
+    if (local.date().year() < 1980 || local.date().year() > 2107)
+        return std::nullopt;
+    return quint32(local.date().year() - 1980) << 25 | quint32(local.date().month()) << 21
+           | quint32(local.date().day()) << 16 | quint32(local.time().hour()) << 11
+           | quint32(local.time().minute()) << 5 | quint32(local.time().second() / 2);
+}
 
 QString write(const QTemporaryDir &dir, const ZipBuilder &zip, const QString &name = u"T.ZIP"_s)
 {
@@ -54,7 +83,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Readers, BothReaders,
-                         ::testing::Values(Reader{"Parser", LoadZipListing}, Reader{"Libzip", LoadZipListingViaLibzip}),
+                         ::testing::Values(Reader{"Parser", LoadZipListing}, Reader{"ForScoring", LoadScoringListing}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 ZipBuilder buriedGame()
@@ -248,7 +277,7 @@ TEST(ZipReaders, AgreeOnAnOrdinaryCollectionZip)
         SCOPED_TRACE(strip ? "stripped" : "kept");
         ZipListing viaParser, viaLibzip;
         ASSERT_TRUE(LoadZipListing(viaParser, path, strip, true, nullptr));
-        ASSERT_TRUE(LoadZipListingViaLibzip(viaLibzip, path, strip, true, nullptr));
+        ASSERT_TRUE(LoadScoringListing(viaLibzip, path, strip, true, nullptr));
         EXPECT_EQ(viaParser.fileCount, viaLibzip.fileCount);
         EXPECT_EQ(viaParser.totalSize, viaLibzip.totalSize);
         EXPECT_EQ(viaParser.entryCount, viaLibzip.entryCount);
@@ -265,7 +294,7 @@ TEST(ZipReaders, AgreeOnAnOrdinaryCollectionZip)
     }
 }
 
-TEST(ZipReaders, DosDateZeroIsFlaggedOnlyThroughLibzip)
+TEST(ZipReaders, DosDateZeroIsFlaggedOnlyForScoring)
 {
     QTemporaryDir dir;
     const QString path = write(dir, ZipBuilder().add(u"OLD.TXT"_s, "old", 0x00000000u));
@@ -273,9 +302,39 @@ TEST(ZipReaders, DosDateZeroIsFlaggedOnlyThroughLibzip)
     ASSERT_TRUE(LoadZipListing(listing, path, false, false, nullptr));
     EXPECT_EQ(listing.entries.at(u"OLD.TXT"_s).dosDateTime, 0u);
     EXPECT_EQ(listing.entries.at(u"OLD.TXT"_s).flags, 0u);
-    ASSERT_TRUE(LoadZipListingViaLibzip(listing, path, false, false, nullptr));
+    ASSERT_TRUE(LoadScoringListing(listing, path, false, false, nullptr));
     EXPECT_EQ(listing.entries.at(u"OLD.TXT"_s).dosDateTime, 0x00210000u);
     EXPECT_EQ(listing.entries.at(u"OLD.TXT"_s).flags, kBadTimestampFlag);
+}
+
+// The scoring listing's dates are those a libzip listing gave, odd values
+// included: a skipped hour, fields out of range, the last DOS day.
+TEST(ZipReaders, ScoringDatesMatchTheLibzipRoundTrip)
+{
+    const std::vector<std::pair<const char *, quint32>> cases = {
+        {"spring gap", (15u << 25) | (3u << 21) | (26u << 16) | (2u << 11) | (30u << 5)},
+        {"autumn fold", (15u << 25) | (10u << 21) | (29u << 16) | (2u << 11) | (30u << 5)},
+        {"month 13", (14u << 25) | (13u << 21) | (8u << 16) | (1u << 11)},
+        {"day 0", (14u << 25) | (5u << 21) | (0u << 16)},
+        {"hour 24", (14u << 25) | (5u << 21) | (31u << 16) | (24u << 11)},
+        {"30 February", (14u << 25) | (2u << 21) | (30u << 16)},
+        {"plain summer day", (41u << 25) | (7u << 21) | (1u << 16) | (13u << 11) | (45u << 5) | 15u},
+        {"last DOS second", (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
+    };
+    QTemporaryDir dir;
+    ZipBuilder zip;
+    for (const auto &[label, dos] : cases)
+        zip.add(QString::fromLatin1(label), "x", dos);
+    const QString path = write(dir, zip);
+    ZipListing listing;
+    ASSERT_TRUE(LoadScoringListing(listing, path, false, false, nullptr));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const FileRecord &rec = listing.entries.at(QString::fromLatin1(cases[i].first));
+        const std::optional<quint32> expected = libzipDosTime(path, i);
+        EXPECT_EQ(rec.dosDateTime, expected.value_or(0x00210000u));
+        EXPECT_EQ(rec.flags & kBadTimestampFlag, expected ? 0u : kBadTimestampFlag);
+    }
 }
 
 TEST(ZipReaders, ParserReadsAZipBehindAStub)

@@ -42,7 +42,9 @@ TEST_F(AuditCli, PrintsRowsAndFilesAndWritesTheReport)
                                config.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(true), r.out));
-    EXPECT_EQ(r.err, QByteArray());
+    // The "-- bad zip file --" row's reason, on standard error.
+    EXPECT_EQ(r.err, "Cannot read ZIP file: " + QFile::encodeName(data.path())
+                         + "/zips/BAD.ZIP (not a ZIP archive, or a damaged one)\n");
 
     const QByteArray bytes = testutil::readFile(report);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBFReport generated on: "));

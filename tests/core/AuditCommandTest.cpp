@@ -25,6 +25,11 @@ protected:
     }
 
     QString collection() const { return m_dir.path() + QStringLiteral("/zips"); }
+    QString badZipWarning() const
+    {
+        return QStringLiteral("Cannot read ZIP file: ") + collection()
+               + QStringLiteral("/BAD.ZIP (not a ZIP archive, or a damaged one)");
+    }
     QString datPath() const { return m_dir.path() + QStringLiteral("/test.dat"); }
 
     int run(const QStringList &args, const QString &programFolder = QString())
@@ -48,7 +53,8 @@ TEST_F(AuditCommand, PrintsEveryRowAndItsFiles)
         run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse"), QStringLiteral("-files")}),
         0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(true), output.toUtf8()));
-    EXPECT_TRUE(prompter.messages.empty());
+    // The row says "-- bad zip file --"; the reason goes beside the output.
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{badZipWarning()});
     EXPECT_TRUE(prompter.progressLog.isEmpty()); // quiet
 }
 
@@ -77,8 +83,8 @@ TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)
     EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}, emptyProgram.path()),
               0);
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList{
-                  QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe.")});
+              (QStringList{QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe."),
+                           badZipWarning()}));
     // Without the ignore list the advert counts: TOOLS.ZIP scores 101.
     EXPECT_TRUE(output.contains(QStringLiteral("zip\t0xff00ff|1\tTOOLS.ZIP\tTOOLS.ZIP\t101\t3\t0\t1\n")));
 }
@@ -131,8 +137,9 @@ TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
     EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}), 0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(false), output.toUtf8()));
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList{QStringLiteral("This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"
-                                         "BROKEN.ZIP")});
+              (QStringList{QStringLiteral("This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"
+                                          "BROKEN.ZIP"),
+                           badZipWarning()}));
 }
 
 // A name cannot forge a cell or a row, nor send control codes to a terminal.
