@@ -33,8 +33,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Libraries the program links come from dpkg-shlibdeps; Qt's platform plugins are
 # loaded at run time, so the window needs them declared by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# So are the ODBC driver plugin and the SQLite ODBC driver of the collection database.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-odbc, unixodbc, libsqliteodbc")
 if(TARVOLEND_GUI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ")
 endif()
 include(CPack)
 

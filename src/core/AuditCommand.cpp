@@ -1,10 +1,13 @@
 #include "core/AuditCommand.h"
 
+#include "archive/ZipVerify.h"
+#include "audit/AuditTypes.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
 #include "core/Commands.h"
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
+#include "core/VerifyCommand.h"
 #include "reports/AuditReport.h"
 
 #include <QDateTime>
@@ -54,6 +57,7 @@ struct AuditArguments
     QString report;
     bool recurse = false;
     bool files = false;
+    bool verify = false;
     bool valid = false;
 };
 
@@ -66,6 +70,7 @@ AuditArguments parseArguments(const QStringList &args)
     const QString whole = args.join(u' ');
     a.recurse = whole.contains(QStringLiteral("-recurse")) || whole.contains(QStringLiteral("-recursive"));
     a.files = whole.contains(QStringLiteral("-files"));
+    a.verify = whole.contains(QStringLiteral("-verify"));
 
     qsizetype reportValue = -1;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -99,6 +104,34 @@ AuditArguments parseArguments(const QStringList &args)
     return a;
 }
 
+// Every scored row's ZIP decompressed (both cores), then every row written
+// with "ok" or "bad" (empty for rows not scored) as its last cell; why a ZIP
+// is bad goes to the user (standard error).
+void verifyAndWriteRows(CurationSession &session, const std::function<void(int, const QStringList &)> &writeRow)
+{
+    const ListTable &zipList = session.zipList;
+    std::vector<int> scored;
+    for (int row = 0; row < zipList.rowCount(); ++row) {
+        const QString newFilename = zipList.cell(row, ZipColumn::newFilename);
+        if (!newFilename.isEmpty() && newFilename != badZipText())
+            scored.push_back(row);
+    }
+    const std::vector<ZipVerdict> verdicts = verifyZipRows(session, scored);
+    std::size_t next = 0;
+    for (int row = 0; row < zipList.rowCount(); ++row) {
+        QString marker;
+        if (next < scored.size() && scored[next] == row) {
+            const ZipVerdict &verdict = verdicts[next++];
+            marker = verdict.good ? QStringLiteral("ok") : QStringLiteral("bad");
+            if (!verdict.good)
+                session.prompter().warning(QStringLiteral("Damaged ZIP file: ") + session.scan.zipFolder
+                                           + zipList.cell(row, ZipColumn::filename) + QStringLiteral(" (")
+                                           + verdict.reason + u')');
+        }
+        writeRow(row, {marker});
+    }
+}
+
 } // namespace
 
 int runAudit(CurationSession &session, const QStringList &args, QTextStream &out)
@@ -106,7 +139,7 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     Prompter &prompter = session.prompter();
     const AuditArguments a = parseArguments(args);
     if (!a.valid) {
-        prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-report FILE]"));
+        prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-verify] [-report FILE]"));
         return 2;
     }
 
@@ -153,13 +186,18 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
         waitForDat();
         return datUsable;
     };
-    scan.rowScanned = [&](int row) {
-        writeRecord(out, "zip", zipList.rowCells(row));
+    // With -verify the row gets one more cell, written once its ZIP was checked.
+    auto writeRow = [&](int row, const QStringList &extraCells) {
+        writeRecord(out, "zip", zipList.rowCells(row) + extraCells);
         if (!a.files)
             return;
         scan.showZipFiles(row);
         for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
             writeRecord(out, "file", fileList.rowCells(fileRow));
+    };
+    scan.rowScanned = [&](int row) {
+        if (!a.verify)
+            writeRow(row, {});
     };
     scan.reportUnreadable = true;
     if (zipList.rowCount() > 0)
@@ -170,14 +208,21 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     waitForDat();
     if (!datUsable)
         return 2;
+    if (a.verify)
+        verifyAndWriteRows(session, writeRow);
     out.flush();
 
     if (!a.report.isEmpty()) {
         AuditReportOptions options;
         options.detailed = true;
         options.includePerfect = true;
-        if (!writeAuditReportFile(a.report, session.catalogue, zipList, options, QDateTime::currentDateTime()))
-            prompter.warning(QStringLiteral("Failed to create ") + a.report);
+        const ReportFileResult written =
+            writeAuditReportFile(a.report, session.catalogue, zipList, options, QDateTime::currentDateTime());
+        if (!written) {
+            prompter.warning(QStringLiteral("Failed to create ") + a.report + QStringLiteral(" (") + written.reason
+                             + u')');
+            return 1;
+        }
     }
     return 0;
 }

@@ -17,6 +17,7 @@ void CurationSession::prepare()
     settings = loadSettings();
     settings.workingFolder = prepareWorkspace(settings.workingFolder, m_prompter);
     catalogue.datPath = settings.datFolders;
+    database.dbPath = settings.dbPath;
 }
 
 void CurationSession::openDesktop()

@@ -4,6 +4,7 @@
 #include "core/AuditCommand.h"
 #include "core/CurationSession.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -75,6 +76,17 @@ TEST_F(AuditCommand, ReportGoesToTheNamedFile)
     const QByteArray bytes = testutil::readFile(report);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBFReport generated on: "));
     EXPECT_TRUE(testutil::sameBytes(expectedReportAfterStamp(), bytes.mid(bytes.indexOf("\r\n") + 2)));
+}
+
+TEST_F(AuditCommand, ReportThatCannotBeWrittenFailsTheRun)
+{
+    const QString report = m_dir.path() + QStringLiteral("/no/such/folder/out.txt");
+    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-report"), report}), 1);
+    const QStringList warnings = prompter.texts(Kind::Warning);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.last().startsWith(QStringLiteral("Failed to create ") + report + QStringLiteral(" (")))
+        << warnings.last().toStdString();
+    EXPECT_FALSE(QFile::exists(report));
 }
 
 TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)

@@ -92,4 +92,23 @@ TEST_F(FixDatCli, BadArgumentsAndAMissingFolderExitWithTwo)
     EXPECT_FALSE(QFile::exists(out));
 }
 
+TEST_F(FixDatCli, VerifyMarksTheZipWhoseDataDoNotMatch)
+{
+    const QString zips = data.path() + u"/zips"_s;
+    QByteArray broken = testutil::readFile(zips + u"/Have.zip"_s);
+    broken[broken.indexOf("alpha")] = 'A';
+    testutil::writeFile(zips + u"/Broken.zip"_s, broken);
+    const CliResult r = runCli(exe, {u"-audit"_s, data.path() + u"/set.dat"_s, zips, u"-verify"_s}, config.path());
+    EXPECT_EQ(r.exitCode, 0);
+    const QList<QByteArray> rows = r.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    // Rows by name, ignoring case: Broken, Have, Part.
+    EXPECT_TRUE(rows[0].startsWith("zip\t0x000080|2\tBroken.zip\t")) << rows[0].constData();
+    EXPECT_TRUE(rows[0].endsWith("\tbad"));
+    EXPECT_TRUE(rows[1].startsWith("zip\t0x009900|2\tHave.zip\tperfect!\t")) << rows[1].constData();
+    EXPECT_TRUE(rows[1].endsWith("\tok"));
+    EXPECT_TRUE(rows[2].endsWith("\tok"));
+    EXPECT_EQ(r.err, "Damaged ZIP file: " + zips.toUtf8() + "/Broken.zip (data do not match the directory: A.EXE)\n");
+}
+
 } // namespace
