@@ -137,6 +137,11 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     reportsLayout->addWidget(m_report);
     reportsLayout->addWidget(m_detailed);
     reportsLayout->addWidget(m_perfect);
+    QPushButton *fixDat = commandButton(*m_actions, CommandId::ExportMissingAsDat, reports);
+    fixDat->setObjectName(QStringLiteral("exportMissing"));
+    fixDat->setToolTip(QStringLiteral("Write a DAT of the games and files the scanned ZIPs lack (XML when the name "
+                                      "ends in .xml), for looking them up elsewhere"));
+    reportsLayout->addWidget(fixDat);
     // The curation tools are there only in commit mode.
     QPushButton *mdbCheck = commandButton(*m_actions, CommandId::AuditDatabase, reports);
     mdbCheck->setObjectName(QStringLiteral("mdbCheck"));

@@ -5,6 +5,7 @@
 #include "audit/FileVerdicts.h"
 #include "base/Settings.h"
 #include "catalogue/CatalogueTypes.h"
+#include "catalogue/DatReader.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
@@ -365,6 +366,41 @@ TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
     }
     EXPECT_EQ(session().settings.autoRenameMinScore, 100);
     EXPECT_EQ(session().settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
+}
+
+TEST_F(MainWindow, MissingGamesAreExportedAsADatOnceAScanRan)
+{
+    m_prompter.answerChooser(m_dir.path() + QStringLiteral("/test.dat"));
+    {
+        CSettingsandTools tools(session(), m_prompter);
+        tools.actions().trigger(CommandId::LoadDat);
+        auto *button = tools.findChild<QPushButton *>(QStringLiteral("exportMissing"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("Export missing as DAT\u2026"));
+        EXPECT_FALSE(button->isEnabled()); // nothing scanned yet
+        tools.reject();
+    }
+    session().zipList.selectAll();
+    m_window->run(CommandId::ScanSelected);
+
+    CSettingsandTools tools(session(), m_prompter);
+    auto *button = tools.findChild<QPushButton *>(QStringLiteral("exportMissing"));
+    ASSERT_TRUE(button->isEnabled());
+    const QString out = m_dir.path() + QStringLiteral("/missing.xml");
+    m_prompter.answerChooser(out);
+    m_prompter.messages.clear();
+    button->click();
+    Catalogue fix;
+    fix.datPath = out;
+    ScriptedPrompter quiet;
+    ASSERT_EQ(readDat(fix, quiet, true).status, DatReadResult::Status::Loaded);
+    ASSERT_FALSE(m_prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
+    EXPECT_TRUE(
+        m_prompter.texts(ScriptedPrompter::Kind::Information).last().endsWith(out + QStringLiteral(" created.")));
+    // Every game the DAT has and no scanned ZIP matched perfectly is listed.
+    EXPECT_GT(fix.gameCount, 0u);
+    EXPECT_LT(fix.gameCount, session().catalogue.gameCount);
+    tools.reject();
 }
 
 // Each start restores what the last one left: the window's size, the bar
