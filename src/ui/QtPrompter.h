@@ -34,5 +34,6 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
-    CProgressDlg *m_progress = nullptr;
+    // Guarded: the window's parent may delete it before this prompter goes.
+    QPointer<CProgressDlg> m_progress;
 };
