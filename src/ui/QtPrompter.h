@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Prompter.h"
+#include "ui/CProgressDlg.h"
 
 #include <QPointer>
 
 class QWidget;
-class CProgressDlg;
 
 // The desktop prompter: message boxes, choosers, the clipboard and the
 // modeless "Progress..." window.
