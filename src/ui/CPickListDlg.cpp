@@ -39,3 +39,5 @@ void CPickListDlg::accept()
     m_result = m_table.cell(row, 1);
     QDialog::accept();
 }
+
+CPickListDlg::~CPickListDlg() { delete m_list; }

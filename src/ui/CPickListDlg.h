@@ -17,6 +17,8 @@ class CPickListDlg : public QDialog
     Q_OBJECT
 public:
     CPickListDlg(const QString &title, const std::vector<MatchSlot> &matches, QWidget *parent = nullptr);
+    // The list view goes first: it unsubscribes from the table it shows.
+    ~CPickListDlg() override;
 
     const QString &result() const { return m_result; }
     CSortListCtrl *list() const { return m_list; }
