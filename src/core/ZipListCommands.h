@@ -14,6 +14,6 @@ class CurationSession;
 // after its own.
 std::vector<Command> zipListCommands();
 
-// "-zipup SPEC [-recurse]": moves the files of every ZIP matching SPEC out of
+// "-zipup PATTERN [-recurse]": moves the files of every ZIP matching PATTERN out of
 // a lone top folder, quietly; console lines go to out. Returns the exit status.
 int runZipUpMode(CurationSession &session, const QString &fileSpec, bool recurse, QTextStream &out);
