@@ -1,4 +1,4 @@
-#include "repair/FileMove.h"
+#include "base/FileMove.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,5 +87,11 @@ QString unusedPath(const QString &path)
         return path;
     QTemporaryFile reserve(path + QStringLiteral("-XXXXXX"));
     // The name is only reserved: the file goes with reserve and its user makes it anew.
-    return reserve.open() ? reserve.fileName() : path + QStringLiteral("-1");
+    if (reserve.open())
+        return reserve.fileName();
+    for (int n = 1;; ++n) {
+        const QString candidate = path + u'-' + QString::number(n);
+        if (!anythingAt(candidate))
+            return candidate;
+    }
 }

@@ -3,6 +3,7 @@
 #include "archive/CSADirRead.h"
 #include "archive/FileDosTime.h"
 #include "audit/AuditTypes.h"
+#include "base/FileMove.h"
 #include "base/ListTable.h"
 #include "base/OperationError.h"
 #include "base/Progress.h"
@@ -35,11 +36,8 @@ QString lastNameOf(const QString &path)
 // A move that never replaces a file: the target folder is made when missing.
 bool moveWithoutReplacing(const QString &source, const QString &target)
 {
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return false;
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // QFile::rename refuses an existing target (atomically where the system can).
-    return QFile::rename(source, target);
+    return moveFileNoReplace(source, target);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/FileMove.h"
 #include "repair/EntryCommands.h"
-#include "repair/FileMove.h"
 
 #include <QString>
 

@@ -5,10 +5,10 @@
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
 #include "base/ColourCell.h"
+#include "base/FileMove.h"
 #include "base/ListTable.h"
 #include "base/Progress.h"
 #include "repair/ArchiveCheck.h"
-#include "repair/FileMove.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
+#include "base/FileMove.h"
 #include "base/ListTable.h"
 #include "base/OperationError.h"
 #include "base/Progress.h"
@@ -13,7 +14,6 @@
 #include "base/ReplaceFile.h"
 #include "catalogue/DatWriter.h"
 #include "repair/ArchiveCheck.h"
-#include "repair/FileMove.h"
 
 #include <QDir>
 #include <QFile>
