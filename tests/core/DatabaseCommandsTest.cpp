@@ -254,18 +254,7 @@ TEST_P(DatabaseCommandsTest, FailedMoveKeepsTheRowAndNeverReplacesAFile)
 TEST_P(DatabaseCommandsTest, FailureBetweenAddAndDeleteLeavesTableAndEntriesAsTheyWere)
 {
     stored(kOld, 40, 2);
-    {
-        DbConnection db(dbPath);
-        if (GetParam() == Backend::PostgreSQL) {
-            db.run(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger AS "
-                                  "$$ BEGIN RAISE EXCEPTION 'deleting is refused'; END $$ LANGUAGE plpgsql"));
-            db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
-                   + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION refuse_delete()"));
-        } else {
-            db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
-                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'deleting is refused'); END"));
-        }
-    }
+    testdb::refuseDeletes(dbPath, GetParam());
     waiting(kGame);
     dialogs.pick(kOld);
     dialogs.editorOk();

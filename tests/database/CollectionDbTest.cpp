@@ -250,18 +250,7 @@ TEST_P(CollectionDbTest, ReplacementAddsTheNewRowAndDeletesOnlyTheFirstOldOne)
 TEST_P(CollectionDbTest, FailedDeleteOfAReplacementLeavesTheTableAsItWas)
 {
     addRow(entry(QStringLiteral("Old (1990)(P) [Action].zip"), 40, 0));
-    {
-        DbConnection db(dbPath);
-        if (GetParam() == Backend::PostgreSQL) {
-            db.run(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger AS "
-                                  "$$ BEGIN RAISE EXCEPTION 'deleting is refused'; END $$ LANGUAGE plpgsql"));
-            db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
-                   + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION refuse_delete()"));
-        } else {
-            db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
-                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'deleting is refused'); END"));
-        }
-    }
+    testdb::refuseDeletes(dbPath, GetParam());
     collection.dbPath = dbPath;
     try {
         collection.writeEntry(entry(QStringLiteral("New (1990)(P) [Action].zip"), 40, 0),

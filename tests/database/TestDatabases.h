@@ -204,4 +204,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Makes every DELETE on the table fail, in each dialect: a replacement then
+// fails between its add and its delete.
+inline void refuseDeletes(const QString &dbPath, Backend backend)
+{
+    DbConnection db(dbPath);
+    if (backend == Backend::PostgreSQL) {
+        db.run(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger AS "
+                              "$$ BEGIN RAISE EXCEPTION 'deleting is refused'; END $$ LANGUAGE plpgsql"));
+        db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
+               + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION refuse_delete()"));
+    } else {
+        db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ") + db.table()
+               + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'deleting is refused'); END"));
+    }
+}
+
 } // namespace testdb
