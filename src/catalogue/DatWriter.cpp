@@ -23,14 +23,6 @@ namespace {
 
 const QString kScanHeading = QStringLiteral("Scanning files, hang on...");
 
-// A name line or file line must stay one line: a LF inside a name taken from
-// an archive or the file system would let it forge further blocks.
-QString oneLine(QString text)
-{
-    text.replace(u'\n', u'?');
-    return text;
-}
-
 // Points the writer's hashing at a progress window for one build.
 class ProgressScope
 {
@@ -48,6 +40,32 @@ private:
 
 DatWriter::DatWriter(ZipListing &listing, Prompter &prompter) : m_listing(listing), m_prompter(prompter) {}
 
+QString DatWriter::oneLine(QString text)
+{
+    text.replace(u'\n', u'?');
+    return text;
+}
+
+QString DatWriter::gameStart(const QString &gameName)
+{
+    return u"\ngame (\n\tname \""_s + oneLine(gameName) + u"\"\n"_s;
+}
+
+QString DatWriter::fileLineStart(const QString &name, quint32 size, quint32 dosDateTime, quint32 crc, bool upperCrc)
+{
+    QString crcText = QString::asprintf("%08x", crc);
+    if (upperCrc)
+        crcText = crcText.toUpper();
+    return u"\tfile ( name "_s + oneLine(name) + u" size "_s + QString::number(size) + u" date "_s
+           + dateText(dosDateTime) + u" crc "_s + crcText;
+}
+
+QString DatWriter::dateText(quint32 dosDateTime)
+{
+    const DosFields f = unpackDosDateTime(dosDateTime);
+    return QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
 QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool nameOnly)
 {
     QString entryName;
@@ -64,7 +82,7 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
 
     QString text;
     text.reserve(64 + qsizetype(m_listing.entries.size()) * 96);
-    text += u"\ngame (\n\tname \""_s + oneLine(entryName) + u"\"\n"_s;
+    text += gameStart(entryName);
 
     // The archive's directory is read once per block, and only for the SHA-1 values.
     m_hashRefusal.clear();
@@ -79,13 +97,7 @@ QString DatWriter::formatGameBlock(const QString &zipPath, bool withSha1, bool n
     for (const auto &[name, file] : m_listing.entries) {
         const bool folder = name.endsWith(u'\\');
         const quint32 size = (folder && file.crc == 0) ? 0 : file.size;
-        const DosFields f = unpackDosDateTime(file.dosDateTime);
-        QString crc = QString::asprintf("%08x", file.crc);
-        if (!withSha1)
-            crc = crc.toUpper();
-        text += u"\tfile ( name "_s + oneLine(name) + u" size "_s + QString::number(size) + u" date "_s
-                + QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second)
-                + u" crc "_s + crc;
+        text += fileLineStart(name, size, file.dosDateTime, file.crc, !withSha1);
         if (withSha1) {
             QString sha1;
             if (file.crc == 0 && size == 0) {

@@ -83,6 +83,16 @@ public:
     static QString headerText(const DatHeader &header);
     // "%A, %B %d, %Y@%H:%M" in English, as DAT dates and logs carry it.
     static QString dateStamp(const QDateTime &localTime);
+    // A name line or file line must stay one line: a LF inside a name taken
+    // from an archive or the file system would let it forge further blocks.
+    static QString oneLine(QString text);
+    // "\ngame (\n\tname \"NAME\"\n": a block's opening lines (LF line ends).
+    static QString gameStart(const QString &gameName);
+    // "\tfile ( name N size S date D crc C", the fields every file line starts
+    // with; the caller adds any SHA-1 and the closing " )\n".
+    // A file's DATE field: "YYYY/MM/DD hh:mm:ss" of a DOS date << 16 | time.
+    static QString dateText(quint32 dosDateTime);
+    static QString fileLineStart(const QString &name, quint32 size, quint32 dosDateTime, quint32 crc, bool upperCrc);
     // Every LF not already preceded by CR becomes CR LF.
     static QString toCrLf(const QString &text);
 

@@ -1,6 +1,5 @@
 #include "catalogue/FixDatWriter.h"
 
-#include "base/DosTime.h"
 #include "catalogue/DatWriter.h"
 
 #include <QXmlStreamWriter>
@@ -9,27 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dateText(quint32 dosDateTime)
-{
-    const DosFields f = unpackDosDateTime(dosDateTime);
-    return QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
-}
-
-// A name must stay on its line, or it could forge further blocks.
-QString oneLine(QString text)
-{
-    text.replace(u'\n', u'?');
-    return text;
-}
-
 QByteArray formatOurs(const DatHeader &header, const std::vector<MissingGame> &games)
 {
     QString text = DatWriter::headerText(header);
     for (const MissingGame &game : games) {
-        text += u"\ngame (\n\tname \""_s + oneLine(game.name) + u"\"\n"_s;
+        text += DatWriter::gameStart(game.name);
         for (const FileRecord &file : game.files)
-            text += u"\tfile ( name "_s + oneLine(file.name) + u" size "_s + QString::number(file.size) + u" date "_s
-                    + dateText(file.dosDateTime) + u" crc "_s + QString::asprintf("%08X", file.crc) + u" )\n"_s;
+            text += DatWriter::fileLineStart(file.name, file.size, file.dosDateTime, file.crc, true) + u" )\n"_s;
         text += u")\n"_s;
     }
     return DatWriter::kBom + DatWriter::toCrLf(text).toUtf8();
@@ -65,7 +50,7 @@ QByteArray formatXml(const DatHeader &header, const std::vector<MissingGame> &ga
             xml.writeAttribute(u"name"_s, fileName);
             xml.writeAttribute(u"size"_s, QString::number(file.size));
             xml.writeAttribute(u"crc"_s, QString::asprintf("%08x", file.crc));
-            xml.writeAttribute(u"date"_s, dateText(file.dosDateTime));
+            xml.writeAttribute(u"date"_s, DatWriter::dateText(file.dosDateTime));
         }
         xml.writeEndElement();
     }
