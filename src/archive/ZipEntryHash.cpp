@@ -233,3 +233,10 @@ QString HashZipEntrySha1(const QString &zipPath, const QString &entryName)
         return QString();
     return hasher.sha1(entryName);
 }
+
+QStringList ZipEntryHasher::entryNames() const
+{
+    QStringList names = m_records.keys();
+    names.sort();
+    return names;
+}

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@ public:
     // then says why.
     bool open(const QString &zipPath);
     const QString &refusal() const { return m_refusal; }
+    // The entry names open() read (backslash separators), sorted.
+    QStringList entryNames() const;
 
     // 40 lower-case hexadecimal digits; empty when the entry is missing, is a
     // folder, cannot be read whole (a CRC or size mismatch counts as

@@ -1,8 +1,6 @@
 #include "archive/ZipVerify.h"
 
 #include "archive/ZipEntryHash.h"
-#include "archive/ZipListing.h"
-#include "archive/ZipReader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,15 +17,12 @@ constexpr int kNamesShown = 3;
 
 ZipVerdict verifyZip(const QString &zipPath)
 {
-    ZipListing listing;
-    if (!LoadZipListing(listing, zipPath, false, false, {}))
-        return {false, u"not a ZIP archive, or a damaged one"_s};
     ZipEntryHasher hasher;
     if (!hasher.open(zipPath))
         return {false, hasher.refusal()};
     QStringList bad;
     qsizetype badCount = 0;
-    for (const auto &[name, entry] : listing.entries) {
+    for (const QString &name : hasher.entryNames()) {
         if (name.endsWith(u'\\'))
             continue;
         // The hasher reads each entry whole and fails on a CRC or size mismatch.
