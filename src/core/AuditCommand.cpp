@@ -134,29 +134,24 @@ void verifyAndWriteRows(CurationSession &session, const std::function<void(int, 
 
 } // namespace
 
-int runAudit(CurationSession &session, const QStringList &args, QTextStream &out)
+bool auditFolder(CurationSession &session, const QString &dat, const QString &folder, bool recurse,
+                 const std::function<void(int row)> &rowScanned)
 {
     Prompter &prompter = session.prompter();
-    const AuditArguments a = parseArguments(args);
-    if (!a.valid) {
-        prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-verify] [-report FILE]"));
-        return 2;
-    }
-
     // An unmounted or mistyped folder is not an empty collection.
-    if (!QFileInfo(a.folder).isDir()) {
-        prompter.warning(QStringLiteral("Zip folder not found: ") + a.folder);
-        return 2;
+    if (!QFileInfo(folder).isDir()) {
+        prompter.warning(QStringLiteral("Zip folder not found: ") + folder);
+        return false;
     }
 
     session.ignoreList.ignoreEnabled = true;
     // A missing file is reported and the audit goes on with an empty list.
     session.ignoreList.loadIgnoreList(prompter);
 
-    session.catalogue.datPath = a.dat;
+    session.catalogue.datPath = dat;
     CollectionScan &scan = session.scan;
-    scan.recursive = a.recurse;
-    scan.zipFolder = a.folder;
+    scan.recursive = recurse;
+    scan.zipFolder = folder;
     if (!scan.zipFolder.endsWith(u'/'))
         scan.zipFolder += u'/';
 
@@ -179,26 +174,13 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     ListTable &zipList = session.zipList;
     zipList.selectAll();
 
-    // Each row is written as soon as it is scored, its files with it, from
-    // the one reading of its ZIP; a DAT that fails stops the run before that.
-    const ListTable &fileList = session.fileList;
+    // Each row is told as soon as it is scored, from the one reading of its
+    // ZIP; a DAT that fails stops the run before that.
     scan.beforeMatching = [&] {
         waitForDat();
         return datUsable;
     };
-    // With -verify the row gets one more cell, written once its ZIP was checked.
-    auto writeRow = [&](int row, const QStringList &extraCells) {
-        writeRecord(out, "zip", zipList.rowCells(row) + extraCells);
-        if (!a.files)
-            return;
-        scan.showZipFiles(row);
-        for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
-            writeRecord(out, "file", fileList.rowCells(fileRow));
-    };
-    scan.rowScanned = [&](int row) {
-        if (!a.verify)
-            writeRow(row, {});
-    };
+    scan.rowScanned = rowScanned;
     scan.reportUnreadable = true;
     if (zipList.rowCount() > 0)
         runCommand(CommandId::ScanSelected, context);
@@ -206,7 +188,34 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
     scan.rowScanned = nullptr;
     scan.reportUnreadable = false;
     waitForDat();
-    if (!datUsable)
+    return datUsable;
+}
+
+int runAudit(CurationSession &session, const QStringList &args, QTextStream &out)
+{
+    Prompter &prompter = session.prompter();
+    const AuditArguments a = parseArguments(args);
+    if (!a.valid) {
+        prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-verify] [-report FILE]"));
+        return 2;
+    }
+
+    // With -verify the row gets one more cell, written once its ZIP was checked.
+    const ListTable &zipList = session.zipList;
+    const ListTable &fileList = session.fileList;
+    auto writeRow = [&](int row, const QStringList &extraCells) {
+        writeRecord(out, "zip", zipList.rowCells(row) + extraCells);
+        if (!a.files)
+            return;
+        session.scan.showZipFiles(row);
+        for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
+            writeRecord(out, "file", fileList.rowCells(fileRow));
+    };
+    const auto rowScanned = [&](int row) {
+        if (!a.verify)
+            writeRow(row, {});
+    };
+    if (!auditFolder(session, a.dat, a.folder, a.recurse, rowScanned))
         return 2;
     if (a.verify)
         verifyAndWriteRows(session, writeRow);

@@ -8,9 +8,8 @@
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "catalogue/DatWriter.h"
-#include "core/Commands.h"
+#include "core/AuditCommand.h"
 #include "core/CurationSession.h"
-#include "core/DialogHost.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -94,26 +93,9 @@ int runFixDat(CurationSession &session, const QStringList &args, QTextStream &ou
         prompter.warning(u"Usage: -fixdat DAT FOLDER OUT [-recurse]"_s);
         return 2;
     }
-    if (!QFileInfo(plain[1]).isDir()) {
-        prompter.warning(u"Zip folder not found: "_s + plain[1]);
+    const bool recurse = args.contains(u"-recurse"_s) || args.contains(u"-recursive"_s);
+    if (!auditFolder(session, plain[0], plain[1], recurse, {}))
         return 2;
-    }
-    session.ignoreList.ignoreEnabled = true;
-    session.ignoreList.loadIgnoreList(prompter);
-    session.catalogue.datPath = plain[0];
-    if (!session.loadDat(DatSource::CommandLine).usable())
-        return 2;
-
-    CollectionScan &scan = session.scan;
-    scan.recursive = args.contains(u"-recurse"_s) || args.contains(u"-recursive"_s);
-    scan.zipFolder = plain[1];
-    if (!scan.zipFolder.endsWith(u'/'))
-        scan.zipFolder += u'/';
-    HeadlessDialogs dialogs;
-    CommandContext context{session, prompter, dialogs};
-    runCommand(CommandId::RefreshZipList, context);
-    session.zipList.selectAll();
-    runCommand(CommandId::ScanSelected, context);
 
     const FixDatSummary summary = writeFixDatFile(session, plain[2], prompter);
     if (!summary.written)
