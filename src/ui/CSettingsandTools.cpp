@@ -137,30 +137,31 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     reportsLayout->addWidget(m_report);
     reportsLayout->addWidget(m_detailed);
     reportsLayout->addWidget(m_perfect);
-    QPushButton *fixDat = commandButton(*m_actions, CommandId::ExportMissingAsDat, reports);
-    fixDat->setObjectName(QStringLiteral("exportMissing"));
-    fixDat->setToolTip(QStringLiteral("Write a DAT of the games and files the scanned ZIPs lack (XML when the name "
-                                      "ends in .xml), for looking them up elsewhere"));
-    reportsLayout->addWidget(fixDat);
-    // The curation tools are there only in commit mode.
-    QPushButton *mdbCheck = commandButton(*m_actions, CommandId::AuditDatabase, reports);
-    mdbCheck->setObjectName(QStringLiteral("mdbCheck"));
-    mdbCheck->setToolTip(QStringLiteral("Compare the collection database with the ZIPs under the collection folder: "
-                                        "files it lacks and entries whose file is missing"));
-    mdbCheck->setVisible(m_session.flags.commitMode);
-    reportsLayout->addWidget(mdbCheck);
-    QPushButton *importList = commandButton(*m_actions, CommandId::ImportMissingList, reports);
-    importList->setObjectName(QStringLiteral("importMissingList"));
-    importList->setToolTip(QStringLiteral("Add the names of a text file, one per line, to the database as titles "
-                                          "the collection lacks"));
-    importList->setVisible(m_session.flags.commitMode);
-    reportsLayout->addWidget(importList);
-    QPushButton *adverts = commandButton(*m_actions, CommandId::OpenAdvertDetector, reports);
-    adverts->setObjectName(QStringLiteral("adQuellion"));
-    adverts->setToolTip(QStringLiteral(
-        "Train the advert detector on sample files and review the adverts it finds in a folder of ZIPs"));
-    adverts->setVisible(m_session.flags.commitMode);
-    reportsLayout->addWidget(adverts);
+    // A button of the Reports group, named for tests; the curation tools are there only in commit mode.
+    const auto reportButton = [&](CommandId id, const QString &name, const QString &tip, bool shown) {
+        QPushButton *b = commandButton(*m_actions, id, reports);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setVisible(shown);
+        reportsLayout->addWidget(b);
+    };
+    const bool commit = m_session.flags.commitMode;
+    reportButton(CommandId::ExportMissingAsDat, QStringLiteral("exportMissing"),
+                 QStringLiteral("Write a DAT of the games and files the scanned ZIPs lack (XML when the name ends in "
+                                ".xml), for looking them up elsewhere"),
+                 true);
+    reportButton(CommandId::AuditDatabase, QStringLiteral("mdbCheck"),
+                 QStringLiteral("Compare the collection database with the ZIPs under the collection folder: files it "
+                                "lacks and entries whose file is missing"),
+                 commit);
+    reportButton(CommandId::ImportMissingList, QStringLiteral("importMissingList"),
+                 QStringLiteral("Add the names of a text file, one per line, to the database as titles the "
+                                "collection lacks"),
+                 commit);
+    reportButton(CommandId::OpenAdvertDetector, QStringLiteral("adQuellion"),
+                 QStringLiteral("Train the advert detector on sample files and review the adverts it finds in a "
+                                "folder of ZIPs"),
+                 commit);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     auto *cancel = button(QStringLiteral("Cancel"), this);
