@@ -18,12 +18,26 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 
 using namespace FileVerdict;
 
 namespace {
 
 bool endsWithSeparator(const QString &path) { return path.endsWith(u'/') || path.endsWith(QDir::separator()); }
+
+// The count cells of a scanned row are small numbers: rows share one text
+// for each, where a text per cell cost a large collection megabytes.
+QString countText(qint32 value)
+{
+    static const std::array<QString, 256> shared = [] {
+        std::array<QString, 256> texts;
+        for (int i = 0; i < 256; ++i)
+            texts[size_t(i)] = QString::number(i);
+        return texts;
+    }();
+    return value >= 0 && value < 256 ? shared[size_t(value)] : QString::number(value);
+}
 
 } // namespace
 
@@ -91,6 +105,10 @@ void CollectionScan::scanSelectedZips()
     DirectoryPrefetch prefetch(zipFolder, std::move(paths));
     if (beforeMatching && !beforeMatching())
         return;
+    // A ZIP added to the catalogue changes what the next one matches: then
+    // every row is matched here, in order.
+    if (!autoAddUnknown)
+        prefetch.startMatching(m_catalogue, &m_ignore, zipFolder);
 
     Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
     const qint64 total = qint64(rows.size());
@@ -98,7 +116,8 @@ void CollectionScan::scanSelectedZips()
         if (m_prompter.progressCancelled())
             break;
         progress.count(qint64(i), total);
-        scanZipRow(rows[i], prefetch.take(qsizetype(i)), progress);
+        DirectoryPrefetch::Item item = prefetch.take(qsizetype(i));
+        scanZipRow(rows[i], std::move(item.directory), item.match, progress);
         if (rowScanned)
             rowScanned(rows[i]);
     }
@@ -117,12 +136,13 @@ qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts)
 void CollectionScan::scanZipRow(int row, Progress &progress)
 {
     ZipDirectoryReader reader(zipFolder);
-    scanZipRow(row, reader.read(m_zipList.cell(row, ZipColumn::filename)), progress);
+    scanZipRow(row, reader.read(m_zipList.cell(row, ZipColumn::filename)), std::nullopt, progress);
     m_heldPath.clear();
     m_held = ZipDirectory();
 }
 
-void CollectionScan::scanZipRow(int row, ZipDirectory directory, Progress &progress)
+void CollectionScan::scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match,
+                                Progress &progress)
 {
     const QString relative = m_zipList.cell(row, ZipColumn::filename);
     progress.show(QStringLiteral("Scanning files..."), relative);
@@ -131,7 +151,8 @@ void CollectionScan::scanZipRow(int row, ZipDirectory directory, Progress &progr
     m_heldPath = path;
     m_held = std::move(directory);
     ScoreCounts counts;
-    const qint32 score = m_matcher.scoreDirectory(path, m_held, counts);
+    const qint32 score = match ? m_matcher.scoreMatch(path, *match, counts)
+                               : m_matcher.scoreDirectory(path, m_held, counts);
     if (counts.unreadable) {
         m_zipList.setCell(row, ZipColumn::newFilename, badZipText());
         if (reportUnreadable)
@@ -140,10 +161,10 @@ void CollectionScan::scanZipRow(int row, ZipDirectory directory, Progress &progr
         return;
     }
     currentZipName = path;
-    m_zipList.setCell(row, ZipColumn::score, QString::number(score));
-    m_zipList.setCell(row, ZipColumn::matchCount, QString::number(counts.matchCount));
-    m_zipList.setCell(row, ZipColumn::missing, QString::number(counts.missingCount));
-    m_zipList.setCell(row, ZipColumn::extra, QString::number(counts.extraCount));
+    m_zipList.setCell(row, ZipColumn::score, countText(score));
+    m_zipList.setCell(row, ZipColumn::matchCount, countText(counts.matchCount));
+    m_zipList.setCell(row, ZipColumn::missing, countText(counts.missingCount));
+    m_zipList.setCell(row, ZipColumn::extra, countText(counts.extraCount));
 
     // Low scorers join the catalogue before the row is classified: always the
     // row being scanned, whichever command started the scan.

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class Catalogue;
 class IgnoreList;
@@ -93,7 +94,8 @@ public:
     bool folderWarning = false; // the shown ZIP keeps everything in one folder
 
 private:
-    void scanZipRow(int row, ZipDirectory directory, Progress &progress);
+    // match: the directory matched already (elsewhere); empty: matched here.
+    void scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match, Progress &progress);
 
     Catalogue &m_catalogue;
     ZipListing &m_listing;

@@ -59,6 +59,8 @@ qint32 EntryMatcher::findBestGame(const QString &path)
 
 qint32 EntryMatcher::matchListing()
 {
+    for (const auto &[id, stats] : m_candidates)
+        m_candidateAt[std::size_t(id)] = 0;
     m_candidates.clear();
 
     for (const auto &[name, entry] : m_listing.entries) {
@@ -68,19 +70,23 @@ qint32 EntryMatcher::matchListing()
         const qsizetype games = std::min<qsizetype>(qsizetype(found->otherGameCount) + 1, found->gameIds.size());
         for (qsizetype i = 0; i < games; ++i) {
             const qint32 g = found->gameIds[i];
-            auto it = m_candidates.find(g);
-            if (it == m_candidates.end()) {
+            if (g < 0)
+                continue;
+            if (std::size_t(g) >= m_candidateAt.size())
+                m_candidateAt.resize(std::max<std::size_t>(std::size_t(g) + 1, m_catalogue.gameCount), 0);
+            quint32 &at = m_candidateAt[std::size_t(g)];
+            if (at == 0) {
                 CandidateStats stats;
                 stats.matchCount = 1;
-                if (const GameRecord *game = m_catalogue.findGame(g)) {
-                    stats.gameFileCount = game->fileCount;
-                    stats.gameTotalSize = game->totalSize;
-                }
-                it = m_candidates.emplace(g, stats).first;
-            } else if (it->second.matchCount < it->second.gameFileCount) {
-                ++it->second.matchCount;
+                const GameShape shape = m_catalogue.gameShape(g);
+                stats.gameFileCount = shape.fileCount;
+                stats.gameTotalSize = shape.totalSize;
+                m_candidates.emplace_back(g, stats);
+                at = quint32(m_candidates.size());
+            } else if (CandidateStats &stats = m_candidates[at - 1].second; stats.matchCount < stats.gameFileCount) {
+                ++stats.matchCount;
             }
-            it->second.matchedSize += entry.size;
+            m_candidates[at - 1].second.matchedSize += entry.size;
         }
     }
 
@@ -88,6 +94,7 @@ qint32 EntryMatcher::matchListing()
     const float zipSize = float(m_listing.totalSize);
     float bestScore = 0.0f;
     qint32 bestId = -1;
+    const CandidateStats *best = nullptr;
     for (auto &[id, stats] : m_candidates) {
         const float r1 = foldedRatio(float(stats.matchCount), zipFiles);
         const float r2 = foldedRatio(float(stats.matchedSize), zipSize);
@@ -95,51 +102,80 @@ qint32 EntryMatcher::matchListing()
         const float r4 = foldedRatio(zipFiles, float(stats.gameFileCount));
         const float s = (r2 + r1 + r3 + r4) * 0.25f;
         stats.contentScore = truncatePercent(s * 100.0f);
-        // Strictly greater: ties go to the lowest id, and NaN never wins.
-        if (s > bestScore) {
+        // Above zero and the highest; ties go to the lowest id, and NaN never wins.
+        if (s > bestScore || (best && s == bestScore && id < bestId)) {
             bestScore = s;
             bestId = id;
+            best = &stats;
         }
     }
-    if (bestId < 0 || m_candidates[bestId].contentScore <= 10)
+    if (!best || best->contentScore <= 10)
         return -1;
     return bestId;
 }
 
+std::map<qint32, CandidateStats> EntryMatcher::candidates() const { return {m_candidates.begin(), m_candidates.end()}; }
+
+const CandidateStats &EntryMatcher::candidate(qint32 id) const
+{
+    return m_candidates[m_candidateAt[std::size_t(id)] - 1].second;
+}
+
+ListingMatch EntryMatcher::summary(qint32 bestGame)
+{
+    ListingMatch match;
+    match.gameId = bestGame;
+    if (bestGame >= 0)
+        match.best = candidate(bestGame);
+    match.fileCount = m_listing.fileCount;
+    match.ignoreCount = m_listing.ignoreCount;
+    return match;
+}
+
 qint32 EntryMatcher::scoreZip(const QString &path, ScoreCounts &counts)
 {
-    counts = ScoreCounts();
     const qint32 g = findBestGame(path);
     if (g == -2) {
-        counts.unreadable = true;
-        return -1;
+        ListingMatch unreadable;
+        unreadable.unreadable = true;
+        return scoreMatch(path, unreadable, counts);
     }
-    return scoreListing(path, g, counts);
+    return scoreMatch(path, summary(g), counts);
 }
 
 qint32 EntryMatcher::scoreDirectory(const QString &path, const ZipDirectory &directory, ScoreCounts &counts)
 {
-    counts = ScoreCounts();
+    return scoreMatch(path, matchDirectory(path, directory), counts);
+}
+
+ListingMatch EntryMatcher::matchDirectory(const QString &path, const ZipDirectory &directory)
+{
     if (!fillListing(path, directory)) {
+        ListingMatch unreadable;
+        unreadable.unreadable = true;
+        return unreadable;
+    }
+    return summary(matchListing());
+}
+
+qint32 EntryMatcher::scoreMatch(const QString &path, const ListingMatch &match, ScoreCounts &counts)
+{
+    counts = ScoreCounts();
+    if (match.unreadable) {
         counts.unreadable = true;
         return -1;
     }
-    return scoreListing(path, matchListing(), counts);
-}
-
-qint32 EntryMatcher::scoreListing(const QString &path, qint32 g, ScoreCounts &counts)
-{
-
+    const qint32 g = match.gameId;
     const GameRecord *game = g >= 0 ? m_catalogue.findGame(g) : nullptr;
-    const qint32 zipFiles = m_listing.fileCount;
+    const qint32 zipFiles = match.fileCount;
     const qint32 gameFiles = game ? game->fileCount : 0;
     const qint32 surplus = zipFiles > gameFiles ? zipFiles - gameFiles : 0;
 
     if (g >= 0)
-        counts.matchCount = m_candidates[g].matchCount;
+        counts.matchCount = match.best.matchCount;
     counts.extraCount = zipFiles - counts.matchCount;
 
-    const qint32 ignoreCount = m_listing.ignoreCount;
+    const qint32 ignoreCount = match.ignoreCount;
     qint32 effectiveFiles = zipFiles;
     if (m_ignore && m_ignore->ignoreEnabled && ignoreCount > 0 && surplus > 0) {
         effectiveFiles = zipFiles - ignoreCount;
@@ -163,7 +199,7 @@ qint32 EntryMatcher::scoreListing(const QString &path, qint32 g, ScoreCounts &co
         bestGameName = game->name;
         rowScore = score;
         bestGameId = g;
-        bestStats = m_candidates[g];
+        bestStats = match.best;
     } else {
         bestGameName.clear();
         rowScore = 0;

@@ -6,6 +6,8 @@
 #include <QtGlobal>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 class Catalogue;
 class IgnoreList;
@@ -34,6 +36,18 @@ struct ScoreCounts
     bool unreadable = false;
 };
 
+// What matching one ZIP's listing found: all that scoring it needs, so the
+// matching (which only reads the catalogue) can run on another thread than
+// the scoring (which marks the chosen game).
+struct ListingMatch
+{
+    bool unreadable = false;
+    qint32 gameId = -1; // the best game; -1 when none scores above 10
+    CandidateStats best;
+    qint32 fileCount = 0;
+    qint32 ignoreCount = 0;
+};
+
 // New Filename cell and colour cell of a scored row.
 struct RowClass
 {
@@ -58,8 +72,14 @@ public:
     // The same for a directory read already (path names the ZIP).
     qint32 scoreDirectory(const QString &path, const ZipDirectory &directory, ScoreCounts &counts);
 
-    // Candidates of the last match, by ascending game id.
-    const std::map<qint32, CandidateStats> &candidates() const { return m_candidates; }
+    // The two halves of scoreDirectory. matchDirectory only reads the
+    // catalogue: matchers with listings of their own may run it on several
+    // threads while the catalogue does not change.
+    ListingMatch matchDirectory(const QString &path, const ZipDirectory &directory);
+    qint32 scoreMatch(const QString &path, const ListingMatch &match, ScoreCounts &counts);
+
+    // Candidates of this matcher's last match, by ascending game id.
+    std::map<qint32, CandidateStats> candidates() const;
 
     // Result state of the last scoreZip.
     qint32 bestGameId = 0;
@@ -71,12 +91,17 @@ private:
     // The listing as scoring sees it: names as stored, dates through local time.
     bool fillListing(const QString &path, const ZipDirectory &directory);
     qint32 matchListing();
-    qint32 scoreListing(const QString &path, qint32 bestGame, ScoreCounts &counts);
+    ListingMatch summary(qint32 bestGame);
+    const CandidateStats &candidate(qint32 id) const;
 
     Catalogue &m_catalogue;
     ZipListing &m_listing;
     const IgnoreList *m_ignore;
-    std::map<qint32, CandidateStats> m_candidates;
+    // Candidates in the order first met, and where each game's is in that
+    // list (index + 1; 0: not a candidate), by game id: a ZIP holding a file
+    // many games share has many candidates, and a tree made that slow.
+    std::vector<std::pair<qint32, CandidateStats>> m_candidates;
+    std::vector<quint32> m_candidateAt;
 };
 
 // The row's class from scoreZip's results: filename is the row's Filename

@@ -6,6 +6,7 @@ void Catalogue::purgeCatalogue()
 {
     // Swap with empty vectors so a reload does not hold two catalogues' worth of memory.
     std::vector<GameRecord>().swap(m_games);
+    std::vector<GameShape>().swap(m_shapes);
     m_contentIndex.clear();
     gameCount = 0;
     fileCount = 0;
@@ -32,6 +33,9 @@ qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &fi
     added.fileCount = qint32(files.size());
     added.statusBits = statusBits;
     added.totalSize = totalSize;
+    if (std::size_t(id) >= m_shapes.size())
+        m_shapes.resize(std::size_t(id) + 1);
+    m_shapes[std::size_t(id)] = {added.fileCount, totalSize};
     ++gameCount;
     return id;
 }

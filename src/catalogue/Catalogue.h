@@ -54,6 +54,16 @@ public:
     GameRecord &game(qint32 id);
     // nullptr when there is no record at id.
     const GameRecord *findGame(qint32 id) const;
+    // A game's file count and total size (zeros when there is no record):
+    // kept apart from the records, so matching, which asks for them of many
+    // games per ZIP, reads a small array instead of scattered records.
+    GameShape gameShape(qint32 id) const
+    {
+        if (id >= 0 && std::size_t(id) < m_shapes.size())
+            return m_shapes[std::size_t(id)];
+        const GameRecord *record = findGame(id);
+        return record ? GameShape{record->fileCount, record->totalSize} : GameShape{};
+    }
 
     // Exact-key lookup; nullptr when absent.
     const ContentIndexEntry *findContent(ContentKey key) const;
@@ -70,6 +80,7 @@ public:
 
 private:
     std::vector<GameRecord> m_games;
+    std::vector<GameShape> m_shapes; // of the games addGame completed
     ContentIndex m_contentIndex;
     GameRecord m_scratchGame;
 };

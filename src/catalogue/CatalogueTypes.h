@@ -30,6 +30,12 @@ struct GameRecord
     std::vector<FileRecord> files;
 };
 
+struct GameShape
+{
+    qint32 fileCount = 0;
+    quint32 totalSize = 0;
+};
+
 // Size in the high half, CRC-32 (or NameHash) in the low half; ordered as unsigned.
 using ContentKey = quint64;
 

@@ -2,6 +2,7 @@
 // from another that contradicted it. One directory read now decides both.
 #include "archive/ZipBytes.h"
 #include "audit/AuditFixture.h"
+#include "audit/DirectoryPrefetch.h"
 
 #include <functional>
 
@@ -182,6 +183,56 @@ TEST(OneReader, ACancelledScanKeepsTheRowsScannedSoFar)
         EXPECT_EQ(f.zipList.cell(row, ZipColumn::colourCell), CellColours::plain.toString());
     }
     EXPECT_EQ(f.prompter.openProgressWindows, 0);
+}
+
+// Workers read ahead before the catalogue is ready and match once it is; the
+// caller matches what is read but not matched yet. Whoever matched a ZIP,
+// every one comes back in order with the match a lone matcher makes.
+TEST(OneReader, WorkersMatchLikeALoneMatcherWhateverTheWindow)
+{
+    AuditFixture f;
+    f.addGame(u"GAME.ZIP"_s, kGame);
+    f.addGame(u"HALF.ZIP"_s, {kGame.front(), {u"OTHER.DAT"_s, "other"}});
+    std::vector<QString> names;
+    for (int i = 0; i < 24; ++i) {
+        const QString name = u"Z%1.ZIP"_s.arg(i, 2, 10, QChar(u'0'));
+        if (i % 7 == 3)
+            testutil::writeFile(f.folder() + u'/' + name, "not a zip");
+        else if (i % 2)
+            ASSERT_TRUE(gameZip().write(f.folder() + u'/' + name));
+        else
+            f.writeZip(name, {kGame.front()});
+        names.push_back(name);
+    }
+    ZipListing lone;
+    EntryMatcher matcher(f.catalogue, lone, &f.ignore);
+    struct Window
+    {
+        int workers;
+        qsizetype lookahead;
+        qsizetype startLookahead;
+        qsizetype matchFrom; // the first ZIP taken after matching starts
+    };
+    for (const Window w : {Window{1, 1, 1, 0}, Window{2, 2, 8, 3}, Window{3, 4, 64, 24}, Window{2, 5, 5, 10}}) {
+        SCOPED_TRACE(w.workers * 1000 + w.lookahead * 100 + w.matchFrom);
+        DirectoryPrefetch prefetch(f.folder(), names, w.workers, w.lookahead, w.startLookahead);
+        for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
+            if (i == w.matchFrom)
+                prefetch.startMatching(f.catalogue, &f.ignore, f.folder() + u'/');
+            DirectoryPrefetch::Item item = prefetch.take(i);
+            const QString path = f.folder() + u'/' + names[size_t(i)];
+            const ListingMatch expected = matcher.matchDirectory(path, item.directory);
+            const ListingMatch got = item.match ? *item.match : matcher.matchDirectory(path, item.directory);
+            EXPECT_EQ(got.unreadable, i % 7 == 3) << i;
+            EXPECT_EQ(got.gameId, expected.gameId) << i;
+            EXPECT_EQ(got.best.matchCount, expected.best.matchCount) << i;
+            EXPECT_EQ(got.best.matchedSize, expected.best.matchedSize) << i;
+            EXPECT_EQ(got.fileCount, expected.fileCount) << i;
+            if (i < w.matchFrom) {
+                EXPECT_FALSE(item.match.has_value()) << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST(Scoring, IdenticalGamesGoToTheLowerId)
     f.listAndScanAll();
     EXPECT_EQ(f.zipList.cell(0, ZipColumn::colourCell), QStringLiteral("0x006699|0"));
     EXPECT_EQ(f.zipList.cell(0, ZipColumn::newFilename), QStringLiteral("FIRST.ZIP"));
-    const auto &candidates = f.scan.matcher().candidates();
+    ASSERT_EQ(f.scan.matcher().findBestGame(f.folder() + QStringLiteral("/X.ZIP")), 0);
+    const auto candidates = f.scan.matcher().candidates();
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates.begin()->first, 0);
     EXPECT_EQ(candidates.begin()->second.contentScore, 100);
