@@ -140,23 +140,53 @@ CellColour fileColour(quint32 flags)
     return (flags & caseOnlyName) ? caseOnly[low] : plain[low];
 }
 
+namespace {
+
+// Written digit by digit: the file list and "-files" format every entry's
+// date and CRC, and a printf per cell was a good part of that.
+void putTwoDigits(QChar *&out, int value)
+{
+    *out++ = QChar(u'0' + value / 10);
+    *out++ = QChar(u'0' + value % 10);
+}
+
+} // namespace
+
 QString formatDosDateTime(quint32 dosDateTime)
 {
-    return QString::asprintf("%d/%02d/%02d %02d:%02d:%02d", int((dosDateTime >> 25) & 0x7F) + 1980,
-                             int((dosDateTime >> 21) & 0xF), int((dosDateTime >> 16) & 0x1F),
-                             int((dosDateTime >> 11) & 0x1F), int((dosDateTime >> 5) & 0x3F),
-                             int(dosDateTime & 0x1F) * 2);
+    // "%d/%02d/%02d %02d:%02d:%02d"; every field fits its width, the year has four digits.
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    const int year = int((dosDateTime >> 25) & 0x7F) + 1980;
+    putTwoDigits(out, year / 100);
+    putTwoDigits(out, year % 100);
+    *out++ = u'/';
+    putTwoDigits(out, int((dosDateTime >> 21) & 0xF));
+    *out++ = u'/';
+    putTwoDigits(out, int((dosDateTime >> 16) & 0x1F));
+    *out++ = u' ';
+    putTwoDigits(out, int((dosDateTime >> 11) & 0x1F));
+    *out++ = u':';
+    putTwoDigits(out, int((dosDateTime >> 5) & 0x3F));
+    *out++ = u':';
+    putTwoDigits(out, int(dosDateTime & 0x1F) * 2);
+    return text;
+}
+
+QString formatCrc(quint32 crc)
+{
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = QChar(u"0123456789abcdef"[(crc >> shift) & 0xF]);
+    return text;
 }
 
 QStringList fileRowCells(const FileRecord &entry)
 {
     const NameExt parts = SplitNameExt(entry.name);
-    return {fileColour(entry.flags).toString(),
-            parts.base,
-            parts.ext,
-            QString::number(entry.size),
-            formatDosDateTime(entry.dosDateTime),
-            QString::asprintf("%08x", entry.crc)};
+    return {fileColour(entry.flags).toString(),   parts.base,          parts.ext, QString::number(entry.size),
+            formatDosDateTime(entry.dosDateTime), formatCrc(entry.crc)};
 }
 
 bool catalogueHasCrc(const Catalogue &catalogue, quint32 crc)

@@ -20,6 +20,8 @@ CellColour fileColour(quint32 flags);
 
 // "%d/%02d/%02d %02d:%02d:%02d" of a DOS date << 16 | time value.
 QString formatDosDateTime(quint32 dosDateTime);
+// Eight lower-case hexadecimal digits.
+QString formatCrc(quint32 crc);
 
 // The file list's six cells for one listing entry: colour, name, type, size,
 // date, crc.

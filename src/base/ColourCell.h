@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 
 // A colour as the lists keep it: its value, 0x00BBGGRR (red in the low byte),
 // and the exact text written for it. The texts are not uniform ("0x0040c0",
@@ -14,7 +15,12 @@ struct CellColour
     quint32 value = 0;
     const char16_t *text = u"0x000000";
 
-    QString toString() const { return QString::fromUtf16(text); }
+    // The text stays where it is: every colour's text is a literal.
+    QString toString() const
+    {
+        return QString::fromRawData(reinterpret_cast<const QChar *>(text),
+                                    qsizetype(std::char_traits<char16_t>::length(text)));
+    }
     friend bool operator==(const CellColour &a, const CellColour &b) { return a.value == b.value; }
 };
 

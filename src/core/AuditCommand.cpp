@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -42,11 +43,25 @@ QString escapedCell(const QString &cell)
     return out;
 }
 
+bool needsEscape(const QString &cell)
+{
+    return std::any_of(cell.begin(), cell.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\\' || u < 0x20 || u == 0x7F;
+    });
+}
+
 void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 {
     out << kind;
-    for (const QString &cell : cells)
-        out << '\t' << escapedCell(cell);
+    for (const QString &cell : cells) {
+        out << '\t';
+        // Most cells need no escape: written as they are, without a copy.
+        if (needsEscape(cell))
+            out << escapedCell(cell);
+        else
+            out << cell;
+    }
     out << '\n';
 }
 

@@ -320,6 +320,16 @@ TEST(FileColour, DateCellUnpacksTheDosValue)
 {
     EXPECT_EQ(formatDosDateTime(0x2198BC00u), QStringLiteral("1996/12/24 23:32:00"));
     EXPECT_EQ(formatDosDateTime(0x00210000u), QStringLiteral("1980/01/01 00:00:00"));
+    // Fields out of range are printed as stored, each within its width.
+    EXPECT_EQ(formatDosDateTime(0xFFFFFFFFu), QStringLiteral("2107/15/31 31:63:62"));
+    EXPECT_EQ(formatDosDateTime(0u), QStringLiteral("1980/00/00 00:00:00"));
+}
+
+TEST(FileColour, CrcCellHasEightLowerCaseDigits)
+{
+    EXPECT_EQ(formatCrc(0u), QStringLiteral("00000000"));
+    EXPECT_EQ(formatCrc(0x0ABCDEF1u), QStringLiteral("0abcdef1"));
+    EXPECT_EQ(formatCrc(0xFFFFFFFFu), QStringLiteral("ffffffff"));
 }
 
 } // namespace
