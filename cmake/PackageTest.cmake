@@ -47,7 +47,7 @@ endif()
 set(root "${WORK_DIR}/root")
 set(files usr/bin/tarvolend usr/lib/tarvolend/tarvolend usr/lib/tarvolend/TLignore.ini)
 if(GUI)
-  list(APPEND files usr/share/applications/tarvolend.desktop usr/share/icons/hicolor/scalable/apps/tarvolend.svg
+  list(APPEND files usr/lib/tarvolend/tarvolend-window.so usr/share/applications/tarvolend.desktop usr/share/icons/hicolor/scalable/apps/tarvolend.svg
        usr/share/icons/hicolor/64x64/apps/tarvolend.png)
 endif()
 foreach(file IN LISTS files)
