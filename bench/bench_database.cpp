@@ -114,8 +114,8 @@ int main(int argc, char **argv)
     timer.restart();
     const double cpuBefore = cpuMs();
     db.LoadDatabase(dbPath, prompter, true);
-    std::printf("LoadDatabase:            %9.1f ms  (%u entries; %.1f ms processor time)\n", msSince(timer),
-                db.rowCount, cpuMs() - cpuBefore);
+    std::printf("LoadDatabase:            %9.1f ms  (%u entries; %.1f ms processor time; %s)\n", msSince(timer),
+                db.rowCount, cpuMs() - cpuBefore, db.loadedInBlocks ? "blocks of rows" : "row by row");
     std::printf("peak memory:             %9ld KiB before the load, %ld KiB after\n", before, peakKiB());
 
     // The two floors under the load: reading the rows' values, and parsing every name.
