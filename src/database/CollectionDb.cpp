@@ -115,9 +115,12 @@ class QueryRow
 {
 public:
     explicit QueryRow(const QSqlQuery &query) : m_query(query) {}
-    bool isNull(int, int column) const { return m_query.value(column).isNull(); }
     QString text(int, int column) const { return m_query.value(column).toString(); }
-    qint32 integer(int, int column) const { return m_query.value(column).toInt(); }
+    qint32 integer(int, int column, qint32 ifNull) const
+    {
+        const QVariant value = m_query.value(column);
+        return value.isNull() ? ifNull : value.toInt();
+    }
     bool flag(int, int column) const
     {
         return QzrSchema::normalised(QzrSchema::Type::Flag, m_query.value(column)).toBool();
@@ -138,7 +141,7 @@ void takeStoredFields(EntryRecord &record, const Row &source, int row)
         if (const auto *text = std::get_if<QzrSchema::TextField>(&field))
             record.*(*text) = source.text(row, c);
         else if (const auto *number = std::get_if<QzrSchema::IntField>(&field))
-            record.*(*number) = source.isNull(row, c) ? QzrSchema::kNullInteger : source.integer(row, c);
+            record.*(*number) = source.integer(row, c, QzrSchema::kNullInteger);
         else if (const auto *flag = std::get_if<QzrSchema::FlagField>(&field))
             record.*(*flag) = source.flag(row, c);
         else if (const auto *time = std::get_if<QzrSchema::TimeField>(&field))

@@ -279,12 +279,18 @@ QString OdbcBulkReader::text(int row, int column) const
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(c.data.data() + size_t(row) * size_t(c.width)), units);
 }
 
-qint32 OdbcBulkReader::integer(int row, int column) const
+template <class T>
+T OdbcBulkReader::cell(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
-    SQLINTEGER value = 0;
+    T value{};
     std::memcpy(&value, c.data.data() + size_t(row) * size_t(c.width), sizeof value);
     return value;
+}
+
+qint32 OdbcBulkReader::integer(int row, int column, qint32 ifNull) const
+{
+    return isNull(row, column) ? ifNull : cell<SQLINTEGER>(row, column);
 }
 
 bool OdbcBulkReader::flag(int row, int column) const
@@ -293,25 +299,18 @@ bool OdbcBulkReader::flag(int row, int column) const
     if (c.indicators[size_t(row)] == SQL_NULL_DATA)
         return false;
     if (!c.textual)
-        return integer(row, column) != 0;
+        return cell<SQLINTEGER>(row, column) != 0;
     return QzrSchema::textMeansYes(text(row, column));
 }
 
-qint64 OdbcBulkReader::key(int row, int column) const
-{
-    const Column &c = *m_columns[size_t(column)];
-    SQLBIGINT value = 0;
-    std::memcpy(&value, c.data.data() + size_t(row) * size_t(c.width), sizeof value);
-    return value;
-}
+qint64 OdbcBulkReader::key(int row, int column) const { return cell<SQLBIGINT>(row, column); }
 
 QDateTime OdbcBulkReader::dateTime(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
     if (c.indicators[size_t(row)] == SQL_NULL_DATA)
         return {};
-    SQL_TIMESTAMP_STRUCT t;
-    std::memcpy(&t, c.data.data() + size_t(row) * size_t(c.width), sizeof t);
+    const auto t = cell<SQL_TIMESTAMP_STRUCT>(row, column);
     // A local time costs a look at the zone each: rows added together share
     // their stamps, so the last one is kept.
     if (c.lastTime.isValid() && std::memcmp(&t, &c.lastStamp, sizeof t) == 0)

@@ -48,8 +48,7 @@ public:
     bool isNull(int row, int column) const;
     // Empty for null.
     QString text(int row, int column) const;
-    // Only for a cell that is not null.
-    qint32 integer(int row, int column) const;
+    qint32 integer(int row, int column, qint32 ifNull) const;
     // False for null; a text column holds "0", "false", "f" or nothing for no.
     bool flag(int row, int column) const;
     // Invalid for null.
@@ -60,6 +59,9 @@ private:
     struct Column;
 
     bool fail(const QString &what);
+    // The bound value of a cell, copied out of its column's buffer.
+    template <class T>
+    T cell(int row, int column) const;
     // False when the driver cannot go back to the row (the cell is then listed as cut).
     bool readWhole(int row, int column);
 
