@@ -268,8 +268,9 @@ bool CollectionDb::loadBlocks(DbConnection &connection)
         }
         return true;
     };
-    // The names are parsed on a thread of its own (with a parser of its own)
-    // while the next block is read; the entries are filed here, in row order.
+    // The names are parsed on a thread of its own while the next block is
+    // read; the parser is that thread's alone (it only reads its tables, and
+    // the zone for the year check). The entries are filed here, in row order.
     const CdizInfo parser;
     BatchWorker worker([&parser](EntryRecord &record) { parseAndKeepStoredFields(parser, record); });
     std::vector<BatchWorker::Batch> spares;
