@@ -1,7 +1,8 @@
 // The collection database at its expected size: a table of n entries
 // (default 100,000) in an SQLite file through the SQLite3 ODBC driver is
-// loaded with LoadDatabase (time and the process's peak memory), and one
-// closest-match search runs over it by file name and by title.
+// loaded with LoadDatabase (time and the process's peak memory), then again
+// row by row as a driver without row arrays is read, and one closest-match
+// search runs over it by file name and by title.
 //
 //   bench_database [entries]
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -109,14 +111,25 @@ int main(int argc, char **argv)
 
     const long before = peakKiB();
     SilentPrompter prompter;
+    const auto timedLoad = [&](CollectionDb &into) {
+        timer.restart();
+        const double cpuStart = cpuMs();
+        into.LoadDatabase(dbPath, prompter, true);
+        return std::pair{msSince(timer), cpuMs() - cpuStart};
+    };
     CollectionDb db;
     db.dbPath = dbPath;
-    timer.restart();
-    const double cpuBefore = cpuMs();
-    db.LoadDatabase(dbPath, prompter, true);
-    std::printf("LoadDatabase:            %9.1f ms  (%u entries; %.1f ms processor time)\n", msSince(timer),
-                db.rowCount, cpuMs() - cpuBefore);
+    const auto [wall, cpu] = timedLoad(db);
+    std::printf("LoadDatabase:            %9.1f ms  (%u entries; %.1f ms processor time; %s)\n", wall, db.rowCount, cpu,
+                db.loadedInBlocks ? "blocks of rows" : "row by row");
     std::printf("peak memory:             %9ld KiB before the load, %ld KiB after\n", before, peakKiB());
+    {
+        // What a driver without row arrays gets: every cell through QSqlQuery.
+        CollectionDb rowByRow;
+        rowByRow.readInBlocks = false;
+        const auto [slowWall, slowCpu] = timedLoad(rowByRow);
+        std::printf("LoadDatabase row by row: %9.1f ms  (%.1f ms processor time)\n", slowWall, slowCpu);
+    }
 
     // The two floors under the load: reading the rows' values, and parsing every name.
     {

@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config clang-format
           qt6-base-dev libzip-dev zlib1g-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev unzip
           dpkg-dev file
-          libqt6sql6-odbc unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
+          libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
           xvfb xauth openbox xdotool x11-utils x11-apps netpbm python3)
 missing=()
 for p in "${packages[@]}"; do

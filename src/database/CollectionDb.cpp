@@ -1,10 +1,13 @@
 #include "database/CollectionDb.h"
 
+#include "base/OperationError.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "database/BatchWorker.h"
 #include "database/CQZRSet.h"
 #include "database/DbConnection.h"
+#include "database/OdbcBulkReader.h"
 #include "database/QzrSchema.h"
 #include "naming/CdizInfo.h"
 
@@ -12,35 +15,13 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
-// The columns a load reads beyond what the file name says, in this order.
-enum LoadColumn {
-    FileName,
-    Name83,
-    Play,
-    Setup,
-    Notes,
-    ExoName,
-    DosId,
-    DateAdded,
-    LastModified,
-    MobyUrl,
-    Ftp,
-    InQzr,
-    TitleTranslation,
-    TitleTransliteration,
-    TitleBox,
-    TitleScreen,
-    MajorId,
-    MinorId,
-    DfMajorId,
-    DfMinorId,
-    GroupId,
-    FirstMediaFlag, // media_360k to cpu_pentium, fifteen flags
-};
-
+// The columns a load reads, in this order: the file name, which the name
+// parser reads, and the stored fields the name does not give.
 const char *const kLoadColumns[] = {
     "filename",
     "83name",
@@ -79,17 +60,122 @@ const char *const kLoadColumns[] = {
     "cpu_486",
     "cpu_pentium",
 };
+constexpr int kLoadColumnCount = int(std::size(kLoadColumns));
 
-bool EntryRecord::*const kMediaFlags[] = {
-    &EntryRecord::media360k, &EntryRecord::media720k, &EntryRecord::media1200k, &EntryRecord::media1440k,
-    &EntryRecord::mediaCart, &EntryRecord::mediaCD,   &EntryRecord::mediaDL,    &EntryRecord::mediaHome,
-    &EntryRecord::cdAudio,   &EntryRecord::cpu8086,   &EntryRecord::cpu8088,    &EntryRecord::cpu286,
-    &EntryRecord::cpu386,    &EntryRecord::cpu486,    &EntryRecord::cpuPentium,
+// The query of a load, in file-name order; extra, when given, is one more column at the end.
+QString selectLoaded(const DbConnection &connection, const QString &extra = QString())
+{
+    QStringList names;
+    for (const char *name : kLoadColumns)
+        names << connection.quoted(QLatin1String(name));
+    if (!extra.isEmpty())
+        names << extra;
+    return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + connection.table()
+           + QStringLiteral(" ORDER BY ") + connection.quoted(QStringLiteral("filename")) + QStringLiteral(" ASC");
+}
+
+// The loaded columns' fields, from the schema.
+const std::vector<QzrSchema::Field> &loadedFields()
+{
+    static const std::vector<QzrSchema::Field> fields = [] {
+        std::vector<QzrSchema::Field> all;
+        for (const char *name : kLoadColumns)
+            all.push_back(QzrSchema::columns()[size_t(QzrSchema::indexOf(QLatin1String(name)))].field);
+        return all;
+    }();
+    return fields;
+}
+
+std::vector<OdbcBulkReader::Kind> loadedKinds()
+{
+    std::vector<OdbcBulkReader::Kind> kinds;
+    for (const char *name : kLoadColumns) {
+        switch (QzrSchema::columns()[size_t(QzrSchema::indexOf(QLatin1String(name)))].type()) {
+        case QzrSchema::Type::Text:
+            kinds.push_back(OdbcBulkReader::Kind::Text);
+            break;
+        case QzrSchema::Type::Integer:
+        case QzrSchema::Type::Byte:
+            kinds.push_back(OdbcBulkReader::Kind::Integer);
+            break;
+        case QzrSchema::Type::Flag:
+            kinds.push_back(OdbcBulkReader::Kind::Flag);
+            break;
+        case QzrSchema::Type::DateTime:
+            kinds.push_back(OdbcBulkReader::Kind::DateTime);
+            break;
+        }
+    }
+    return kinds;
+}
+
+// QSqlQuery's current row through the reader's accessors (the row is ignored),
+// for a driver that cannot hand out blocks of rows.
+class QueryRow
+{
+public:
+    explicit QueryRow(const QSqlQuery &query) : m_query(query) {}
+    QString text(int, int column) const { return m_query.value(column).toString(); }
+    qint32 integer(int, int column, qint32 ifNull) const
+    {
+        const QVariant value = m_query.value(column);
+        return value.isNull() ? ifNull : value.toInt();
+    }
+    bool flag(int, int column) const
+    {
+        return QzrSchema::normalised(QzrSchema::Type::Flag, m_query.value(column)).toBool();
+    }
+    QDateTime dateTime(int, int column) const { return m_query.value(column).toDateTime(); }
+
+private:
+    const QSqlQuery &m_query;
 };
 
-qint32 integerOf(const QVariant &value) { return value.isNull() ? QzrSchema::kNullInteger : value.toInt(); }
+// The stored fields of one row into record; the file name goes to record.fileName.
+template <class Row>
+void takeStoredFields(EntryRecord &record, const Row &source, int row)
+{
+    const auto &fields = loadedFields();
+    for (int c = 0; c < kLoadColumnCount; ++c) {
+        const QzrSchema::Field &field = fields[size_t(c)];
+        if (const auto *text = std::get_if<QzrSchema::TextField>(&field))
+            record.*(*text) = source.text(row, c);
+        else if (const auto *number = std::get_if<QzrSchema::IntField>(&field))
+            record.*(*number) = source.integer(row, c, QzrSchema::kNullInteger);
+        else if (const auto *flag = std::get_if<QzrSchema::FlagField>(&field))
+            record.*(*flag) = source.flag(row, c);
+        else if (const auto *time = std::get_if<QzrSchema::TimeField>(&field))
+            record.*(*time) = source.dateTime(row, c);
+    }
+    if (!record.inQZR) {
+        record.majorID = -1;
+        record.minorID = -1;
+    }
+    // An empty df_majorID means derived from nothing.
+    if (record.dfMajorID == QzrSchema::kNullInteger) {
+        record.dfMajorID = 0;
+        record.dfMinorID = 0;
+    }
+}
 
-bool flagOf(const QVariant &value) { return QzrSchema::normalised(QzrSchema::Type::Flag, value).toBool(); }
+// Resets record to what its file name says, then gives it the stored fields of
+// row (everything takeStoredFields filled but the file name, which the parser
+// takes from the path as it likes).
+void parseAndKeepStoredFields(const CdizInfo &parser, EntryRecord &row)
+{
+    EntryRecord parsed;
+    parser.ParseName(row.fileName, true, parsed, false);
+    const auto &fields = loadedFields();
+    for (int c = 1; c < kLoadColumnCount; ++c) {
+        std::visit(
+            [&](auto field) {
+                if constexpr (!std::is_same_v<decltype(field), QzrSchema::LanguageBit>)
+                    parsed.*field = std::move(row.*field);
+            },
+            fields[size_t(c)]);
+    }
+    row = std::move(parsed);
+}
 } // namespace
 
 CollectionDb::CollectionDb() : updateLogPath(perUserDataFolder() + QStringLiteral("/dailyUpdates.log")) {}
@@ -120,56 +206,112 @@ void CollectionDb::LoadDatabase(const QString &path, Prompter &prompter, bool qu
         QDir().mkpath(QFileInfo(path).absolutePath());
     DbConnection connection(path);
     connection.ensureTable();
-    QStringList names;
-    for (const char *name : kLoadColumns)
-        names << connection.quoted(QLatin1String(name));
-    QSqlQuery query = connection.run(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
-                                     + QStringLiteral(" FROM ") + connection.table() + QStringLiteral(" ORDER BY ")
-                                     + connection.quoted(QStringLiteral("filename")) + QStringLiteral(" ASC"));
     idSearchStart = kFirstFreeMajorID;
-    const CdizInfo parser;
-    EntryRecord &e = currentEntry;
-    while (query.next()) {
-        parser.ParseName(query.value(FileName).toString(), true, e, false);
-        e.name83 = query.value(Name83).toString();
-        e.play = query.value(Play).toString();
-        e.setup = query.value(Setup).toString();
-        e.notes = query.value(Notes).toString();
-        e.eXoName = query.value(ExoName).toString();
-        e.DOSID = query.value(DosId).toString();
-        e.dateAdded = query.value(DateAdded).toDateTime();
-        e.lastModified = query.value(LastModified).toDateTime();
-        e.mobyURL = query.value(MobyUrl).toString();
-        e.ftp = flagOf(query.value(Ftp));
-        e.inQZR = flagOf(query.value(InQzr));
-        e.titleTranslation = query.value(TitleTranslation).toString();
-        e.titleTransliteration = query.value(TitleTransliteration).toString();
-        e.titleBox = query.value(TitleBox).toString();
-        e.titleScreen = query.value(TitleScreen).toString();
-        for (int i = 0; i < int(std::size(kMediaFlags)); ++i)
-            e.*kMediaFlags[i] = flagOf(query.value(FirstMediaFlag + i));
-        e.majorID = e.inQZR ? integerOf(query.value(MajorId)) : -1;
-        e.minorID = e.inQZR ? integerOf(query.value(MinorId)) : -1;
-        e.dfMajorID = integerOf(query.value(DfMajorId));
-        e.dfMinorID = integerOf(query.value(DfMinorId));
-        // An empty df_majorID means derived from nothing.
-        if (e.dfMajorID == QzrSchema::kNullInteger) {
-            e.dfMajorID = 0;
-            e.dfMinorID = 0;
+    const quint32 before = rowCount;
+    loadedInBlocks = false;
+    if (readInBlocks) {
+        // A driver that fails halfway leaves nothing behind for the row-by-row read.
+        const auto namesBefore = nameIndex;
+        const auto majorsBefore = majorIndex;
+        loadedInBlocks = loadBlocks(connection);
+        if (!loadedInBlocks) {
+            entries.resize(before);
+            nameIndex = namesBefore;
+            majorIndex = majorsBefore;
+            rowCount = before;
         }
-        e.groupID = integerOf(query.value(GroupId));
-        RegisterEntry(e);
     }
+    if (!loadedInBlocks) {
+        QSqlQuery query = connection.run(selectLoaded(connection));
+        const CdizInfo parser;
+        const QueryRow source(query);
+        while (query.next()) {
+            EntryRecord record;
+            takeStoredFields(record, source, 0);
+            parseAndKeepStoredFields(parser, record);
+            RegisterEntry(std::move(record));
+        }
+    }
+    // The last row read stays the current entry, as parsing leaves it.
+    if (rowCount > before)
+        currentEntry = entries.back();
     dbLoaded = true;
 }
 
-void CollectionDb::RegisterEntry(const EntryRecord &record)
+bool CollectionDb::loadBlocks(DbConnection &connection)
+{
+    OdbcBulkReader reader(connection.database());
+    // SQLite's driver cannot go back to a row of a block: a text too long
+    // for its buffer is read again by the row's rowid.
+    const bool byRowid = reader.dbmsName().startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    const QString rowid = QStringLiteral("rowid");
+    std::vector<OdbcBulkReader::Kind> kinds = loadedKinds();
+    if (byRowid)
+        kinds.push_back(OdbcBulkReader::Kind::Key);
+    if (!reader.start(selectLoaded(connection, byRowid ? rowid : QString()), kinds))
+        return false;
+    const auto readCut = [&] {
+        if (!reader.cutCells().empty() && !byRowid)
+            return false;
+        const QString sql = QStringLiteral("SELECT %1 FROM ") + connection.table() + QStringLiteral(" WHERE ") + rowid
+                            + QStringLiteral(" = ?");
+        try {
+            for (const auto &[row, column] : reader.cutCells()) {
+                QSqlQuery again = connection.run(sql.arg(connection.quoted(QLatin1String(kLoadColumns[column]))),
+                                                 {reader.key(row, kLoadColumnCount)});
+                if (!again.next())
+                    return false;
+                reader.setText(row, column, again.value(0).toString());
+            }
+        } catch (const OperationError &) {
+            return false;
+        }
+        return true;
+    };
+    // The names are parsed on a thread of its own while the next block is
+    // read; the parser is that thread's alone (it only reads its tables, and
+    // the zone for the year check). The entries are filed here, in row order.
+    const CdizInfo parser;
+    BatchWorker worker([&parser](EntryRecord &record) { parseAndKeepStoredFields(parser, record); });
+    std::vector<BatchWorker::Batch> spares;
+    const auto fileDone = [&](bool wait) {
+        for (BatchWorker::Batch &batch : worker.takeDone(wait)) {
+            for (EntryRecord &record : batch)
+                RegisterEntry(std::move(record));
+            batch.clear(); // keeps its room for a later block
+            spares.push_back(std::move(batch));
+        }
+    };
+    int rows = 0;
+    while ((rows = reader.fetch()) > 0) {
+        BatchWorker::Batch batch;
+        if (!spares.empty()) {
+            batch = std::move(spares.back());
+            spares.pop_back();
+        }
+        if (!readCut())
+            return false;
+        batch.resize(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            takeStoredFields(batch[size_t(row)], reader, row);
+        worker.push(std::move(batch));
+        fileDone(false);
+    }
+    if (rows < 0)
+        return false;
+    fileDone(true);
+    return true;
+}
+
+void CollectionDb::RegisterEntry(const EntryRecord &record) { RegisterEntry(EntryRecord(record)); }
+
+void CollectionDb::RegisterEntry(EntryRecord &&record)
 {
     nameIndex[record.fileName] = rowCount;
-    entries.push_back(record);
-    if (record.inQZR) {
-        auto [at, inserted] = majorIndex.try_emplace(record.majorID, 0);
-        at->second = std::max(at->second, record.minorID);
+    const EntryRecord &added = entries.emplace_back(std::move(record));
+    if (added.inQZR) {
+        auto [at, inserted] = majorIndex.try_emplace(added.majorID, 0);
+        at->second = std::max(at->second, added.minorID);
     }
     ++rowCount;
 }

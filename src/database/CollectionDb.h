@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+class DbConnection;
 class Prompter;
 
 // The collection database: the table of curated titles, read whole once per
@@ -33,6 +34,11 @@ public:
 
     // Where the commits log what they did ("dailyUpdates.log").
     QString updateLogPath;
+    // A load reads blocks of rows straight from the ODBC driver where it can;
+    // false reads row by row through QSqlQuery, as a driver without row
+    // arrays is read. loadedInBlocks tells which way the last load went.
+    bool readInBlocks = true;
+    bool loadedInBlocks = false;
     // "Now" for the commits and the log; tests pin it.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
@@ -47,6 +53,7 @@ public:
     void LoadDatabase(const QString &path, Prompter &prompter, bool quiet);
     // Adds record under index rowCount.
     void RegisterEntry(const EntryRecord &record);
+    void RegisterEntry(EntryRecord &&record);
     // A title number for a new entry: the first free one from idSearchStart,
     // never above the entry count.
     quint32 NextFreeMajorID();
@@ -58,4 +65,9 @@ public:
     // first row named oldName; all or nothing. Raises OperationError (the
     // table is then as it was). The loaded entries are not touched.
     void writeEntry(const EntryRecord &record, const QString &oldName) const;
+
+private:
+    // Loads the table a block of rows at a time; false when the driver
+    // cannot (the entries may then be half loaded).
+    bool loadBlocks(DbConnection &connection);
 };

@@ -160,15 +160,19 @@ QVariant normalised(Type type, const QVariant &value)
         return value.toInt();
     case Type::Flag:
         // Text "1"/"0" from some drivers, numbers from others; Access writes -1 for yes.
-        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-            const QString text = value.toString().trimmed().toLower();
-            return !(text.isEmpty() || text == u'0' || text == QStringLiteral("false") || text == u'f');
-        }
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+            return textMeansYes(value.toString());
         return value.toBool();
     case Type::DateTime:
         return value.toDateTime();
     }
     return value;
+}
+
+bool textMeansYes(const QString &text)
+{
+    const QString word = text.trimmed().toLower();
+    return !(word.isEmpty() || word == u'0' || word == QStringLiteral("false") || word == u'f');
 }
 
 } // namespace QzrSchema

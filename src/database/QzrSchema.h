@@ -56,5 +56,7 @@ QVariant nullOf(Type type);
 // A value read back from any driver, in the column's type (drivers differ:
 // a yes/no may come back as text "1"); null stays null.
 QVariant normalised(Type type, const QVariant &value);
+// A yes/no column read as text: anything but "", "0", "false" or "f" (any case, spaces around) is yes.
+bool textMeansYes(const QString &text);
 
 } // namespace QzrSchema
