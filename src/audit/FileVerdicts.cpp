@@ -29,13 +29,23 @@ void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId
     if (!game)
         return;
 
-    // Lower-cased entry names for the fallback walk, made once; placeholders
-    // inserted on the way are walked too, so they are added here as well.
+    // Lower-cased entry names for the fallback walk, made once and only when
+    // a file is not found by its exact name (a perfect ZIP needs none);
+    // placeholders inserted on the way are walked too, so once the list is
+    // made they are added to it as well.
     std::vector<std::pair<QString, FileRecord *>> lowered;
-    lowered.reserve(listing.entries.size() + game->files.size());
-    for (auto &[name, entry] : listing.entries)
-        lowered.emplace_back(name.toLower(), &entry);
-    auto insertLowered = [&lowered](std::map<QString, FileRecord>::iterator it) {
+    bool loweredMade = false;
+    auto makeLowered = [&] {
+        if (loweredMade)
+            return;
+        loweredMade = true;
+        lowered.reserve(listing.entries.size() + game->files.size());
+        for (auto &[name, entry] : listing.entries)
+            lowered.emplace_back(name.toLower(), &entry);
+    };
+    auto insertLowered = [&lowered, &loweredMade](std::map<QString, FileRecord>::iterator it) {
+        if (!loweredMade)
+            return;
         // Keep key order: the walk visits entries in the listing's order.
         auto pos = std::lower_bound(lowered.begin(), lowered.end(), it->first,
                                     [](const std::pair<QString, FileRecord *> &p, const QString &key) {
@@ -51,6 +61,7 @@ void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId
         if (exact != listing.entries.end()) {
             partner = &exact->second;
         } else {
+            makeLowered();
             const QString lowerName = file.name.toLower();
             for (auto &[lowerEntry, entry] : lowered) {
                 if (lowerEntry == lowerName) {

@@ -4,12 +4,27 @@
 #include "base/Prompter.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 namespace {
+
+// The local calendar year. Asking for today's date reads the zone file, and
+// a database load checks 100,000 names: the clock is asked once a minute.
+int currentYear()
+{
+    thread_local qint64 askedAt = 0;
+    thread_local int year = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (year == 0 || now < askedAt || now - askedAt >= 60) {
+        year = QDate::currentDate().year();
+        askedAt = now;
+    }
+    return year;
+}
 
 using Pos = EntryRecord::Pos;
 constexpr Pos kNoPos = EntryRecord::kNoPos;
@@ -660,7 +675,7 @@ bool CdizInfo::ParseName(const QString &path, bool quiet, EntryRecord &record, b
         if (number.ok)
             yearValue = number.saturated;
     }
-    if (yearValue == 0 || yearValue < 1981 || yearValue > QDate::currentDate().year())
+    if (yearValue == 0 || yearValue < 1981 || yearValue > currentYear())
         warn(quiet, wtf, name);
 
     QString working = name;

@@ -36,6 +36,46 @@ std::vector<qint32> idsOf(const ContentIndexEntry *entry)
     return std::vector<qint32>(entry->gameIds.begin(), entry->gameIds.end());
 }
 
+// The list keeps one id in place and more on the heap: copies and moves of
+// either kind keep every id, and leave a moved-from list empty and usable.
+TEST(GameIdList, CopiesAndMovesKeepEveryIdInOrder)
+{
+    for (const int count : {0, 1, 2, 3, 9}) {
+        SCOPED_TRACE(count);
+        GameIdList list;
+        std::vector<qint32> ids;
+        for (int i = 0; i < count; ++i) {
+            list.append(100 + i);
+            ids.push_back(100 + i);
+        }
+        auto contents = [](const GameIdList &l) { return std::vector<qint32>(l.begin(), l.end()); };
+        GameIdList copy(list);
+        EXPECT_EQ(contents(copy), ids);
+        GameIdList assigned;
+        assigned.append(7);
+        assigned.append(8);
+        assigned = copy;
+        EXPECT_EQ(contents(assigned), ids);
+        const GameIdList &same = assigned;
+        assigned = same;
+        EXPECT_EQ(contents(assigned), ids);
+        GameIdList moved(std::move(copy));
+        EXPECT_EQ(contents(moved), ids);
+        EXPECT_TRUE(copy.isEmpty());
+        copy.append(5);
+        EXPECT_EQ(contents(copy), std::vector<qint32>{5});
+        GameIdList target;
+        target.append(1);
+        target = std::move(moved);
+        EXPECT_EQ(contents(target), ids);
+        EXPECT_EQ(target.size(), count);
+        if (count > 0) {
+            EXPECT_EQ(target.front(), 100);
+            EXPECT_EQ(target.back(), 100 + count - 1);
+        }
+    }
+}
+
 TEST(CatalogueKeys, EmptyFilesAreKeyedByTheirNameHash)
 {
     Catalogue catalogue;
