@@ -201,10 +201,16 @@ void CSADirRead::SortEntries(SortOrder order)
         // Keys folded once: folding both sides at every comparison was most
         // of the sort. Folded keys compared by code unit order the paths as
         // the case-insensitive comparison does.
+        // The root every path starts with orders nothing: it is left out of
+        // the keys, which halves the folding.
+        const QString rootPrefix = m_root + u'/';
+        const bool shareRoot = std::all_of(m_files.begin(), m_files.end(),
+                                           [&](const FileEntry &e) { return e.path.startsWith(rootPrefix); });
+        const qsizetype skip = shareRoot ? rootPrefix.size() : 0;
         std::vector<std::pair<QString, size_t>> keys;
         keys.reserve(m_files.size());
         for (size_t i = 0; i < m_files.size(); ++i)
-            keys.emplace_back(m_files[i].path.toCaseFolded(), i);
+            keys.emplace_back(m_files[i].path.mid(skip).toCaseFolded(), i);
         std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::vector<FileEntry> sorted;
         sorted.reserve(m_files.size());

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <map>
+#include <vector>
 
 // Reader bits in FileRecord::flags and ZipListing::flags.
 constexpr quint32 kIgnoredFlag = 0x40;
@@ -34,11 +35,26 @@ struct ZipListing
     QStringList repeatedNames;
     qint32 namelessCount = 0;
 
+    // Nodes of earlier reads, for the next read to fill: a listing is
+    // refilled for every ZIP of a scan. Copies do not share them.
+    struct SpareNodes
+    {
+        std::vector<std::map<QString, FileRecord>::node_type> nodes;
+        SpareNodes() = default;
+        SpareNodes(const SpareNodes &) {}
+        SpareNodes(SpareNodes &&) = default;
+        SpareNodes &operator=(const SpareNodes &) { return *this; }
+        SpareNodes &operator=(SpareNodes &&) = default;
+        ~SpareNodes() = default;
+    };
+    SpareNodes spare;
+
     // Empties the listing for a read of path.
     void reset(const QString &zipPath)
     {
         path = zipPath;
-        entries.clear();
+        while (!entries.empty())
+            spare.nodes.push_back(entries.extract(entries.begin()));
         cursor = entries.end();
         fileCount = 0;
         totalSize = 0;

@@ -268,6 +268,25 @@ void ZipDirectoryReader::read(const QString &path, ZipDirectory &out)
 #endif
 }
 
+namespace {
+
+// As the map's try_emplace, in a node of an earlier read when there is one.
+std::pair<std::map<QString, FileRecord>::iterator, bool> insertName(ZipListing &listing, QString name)
+{
+    std::vector<std::map<QString, FileRecord>::node_type> &spare = listing.spare.nodes;
+    if (spare.empty())
+        return listing.entries.try_emplace(std::move(name));
+    auto node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = std::move(name);
+    auto result = listing.entries.insert(std::move(node));
+    if (!result.inserted)
+        spare.push_back(std::move(result.node));
+    return {result.position, result.inserted};
+}
+
+} // namespace
+
 void FillZipListing(ZipListing &listing, const QString &path, const ZipDirectory &directory,
                     const ListingOptions &options, const IgnorePredicate &ignore)
 {
@@ -334,7 +353,7 @@ void FillZipListing(ZipListing &listing, const QString &path, const ZipDirectory
         }
         rec.name = name;
         // A repeated name keeps one record, the later entry's.
-        auto [it, inserted] = listing.entries.try_emplace(std::move(name));
+        auto [it, inserted] = insertName(listing, std::move(name));
         if (!inserted && !repeated.contains(it->first)) {
             repeated.insert(it->first);
             listing.repeatedNames << it->first;
