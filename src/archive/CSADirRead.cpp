@@ -207,10 +207,29 @@ void CSADirRead::SortEntries(SortOrder order)
         const bool shareRoot = std::all_of(m_files.begin(), m_files.end(),
                                            [&](const FileEntry &e) { return e.path.startsWith(rootPrefix); });
         const qsizetype skip = shareRoot ? rootPrefix.size() : 0;
-        std::vector<std::pair<QString, size_t>> keys;
+        // All keys are folded in one string, each ended by a NUL (which no
+        // path holds and which folds to itself): one allocation, not one per
+        // ZIP, which for a large folder was most of the cost.
+        qsizetype total = 0;
+        for (const FileEntry &e : m_files)
+            total += e.path.size() - skip + 1;
+        QString joined;
+        joined.reserve(total);
+        for (const FileEntry &e : m_files) {
+            joined += QStringView(e.path).sliced(skip);
+            joined += QChar(u'\0');
+        }
+        const QString folded = std::move(joined).toCaseFolded();
+        std::vector<std::pair<QStringView, size_t>> keys;
         keys.reserve(m_files.size());
-        for (size_t i = 0; i < m_files.size(); ++i)
-            keys.emplace_back(m_files[i].path.mid(skip).toCaseFolded(), i);
+        qsizetype from = 0;
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            qsizetype end = folded.indexOf(QChar(u'\0'), from);
+            if (end < 0)
+                end = folded.size();
+            keys.emplace_back(QStringView(folded).sliced(from, end - from), i);
+            from = end + 1;
+        }
         std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::vector<FileEntry> sorted;
         sorted.reserve(m_files.size());

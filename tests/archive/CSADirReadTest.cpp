@@ -247,4 +247,23 @@ TEST_F(Walker, SortsByPathOrByAge)
     EXPECT_EQ(paths(), (QStringList{p("A.zip"), p("b.zip"), p("C.zip")}));
 }
 
+// Each path's key is cut from one folded string: keys of every length,
+// beyond ASCII and in sub-folders, still order as the paths folded one by one.
+TEST_F(Walker, PathOrderIsThePathsFoldedOneByOne)
+{
+    const QString root = make(u"R/"_s);
+    for (const QString &name : {u"b.zip"_s, u"\u00C4pfel.zip"_s, u"\u00E4rger.zip"_s, u"Stra\u00DFe.zip"_s,
+                                u"strasse2.zip"_s, u"\u03A3igma.zip"_s, u"\u03C3o.zip"_s, u"Sub/z.zip"_s,
+                                u"sub2/A.zip"_s, u"Sub/\u00C9t\u00E9.zip"_s, u"x.zip"_s})
+        make(u"R/"_s + name);
+    walker.CollectFolders(root, true);
+    walker.CollectEntries(u"*.zip"_s, true, false);
+    QStringList expected = paths();
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return a.toCaseFolded() < b.toCaseFolded(); });
+    walker.SortEntries(CSADirRead::SortOrder::ByPath);
+    EXPECT_EQ(paths(), expected);
+    EXPECT_EQ(paths().size(), 11);
+}
+
 } // namespace
