@@ -102,13 +102,22 @@ void CollectionScan::scanSelectedZips()
     paths.reserve(rows.size());
     for (int row : rows)
         paths.push_back(m_zipList.cell(row, ZipColumn::filename));
-    DirectoryPrefetch prefetch(zipFolder, std::move(paths));
+    // A ZIP added to the catalogue changes what the next one matches: then
+    // every row is matched here, in order. Otherwise the workers make each
+    // ZIP's keys as they read it and match them once the catalogue is there;
+    // without directories to keep, many more ZIPs can wait for it.
+    std::optional<DirectoryPrefetch::Listing> listing;
+    qsizetype startLookahead = 4096;
+    if (!autoAddUnknown) {
+        listing = DirectoryPrefetch::Listing{&m_catalogue, &m_ignore, zipFolder, keepDirectories};
+        if (!keepDirectories)
+            startLookahead = 16384;
+    }
+    DirectoryPrefetch prefetch(zipFolder, std::move(paths), DirectoryPrefetch::defaultWorkers(), 256, startLookahead,
+                               listing);
     if (beforeMatching && !beforeMatching())
         return;
-    // A ZIP added to the catalogue changes what the next one matches: then
-    // every row is matched here, in order.
-    if (!autoAddUnknown)
-        prefetch.startMatching(m_catalogue, &m_ignore, zipFolder);
+    prefetch.startMatching();
 
     Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
     const qint64 total = qint64(rows.size());
@@ -117,6 +126,8 @@ void CollectionScan::scanSelectedZips()
             break;
         progress.count(qint64(i), total);
         DirectoryPrefetch::Item item = prefetch.take(qsizetype(i));
+        if (!item.match && item.keys)
+            item.match = m_matcher.matchKeys(*item.keys);
         scanZipRow(rows[i], std::move(item.directory), item.match, progress);
         if (rowScanned)
             rowScanned(rows[i]);

@@ -84,6 +84,9 @@ public:
     std::function<void(int row)> rowScanned;
     // Batch runs say why a ZIP is "-- bad zip file --" (a warning per ZIP).
     bool reportUnreadable = false;
+    // false: nobody shows a row's files while the scan runs, so a ZIP's
+    // directory is dropped once matching has what it needs of it.
+    bool keepDirectories = true;
 
     // Scan state.
     QString zipFolder; // ends in a separator

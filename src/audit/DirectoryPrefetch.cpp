@@ -5,10 +5,11 @@
 #include <algorithm>
 
 DirectoryPrefetch::DirectoryPrefetch(const QString &folder, std::vector<QString> paths, int workers,
-                                     qsizetype lookahead, qsizetype startLookahead)
+                                     qsizetype lookahead, qsizetype startLookahead, std::optional<Listing> listing)
     : m_folder(folder), m_paths(std::move(paths)), m_lookahead(std::max<qsizetype>(1, lookahead)),
       m_startLookahead(std::max(m_lookahead, startLookahead)),
-      m_slots(size_t(std::min(m_startLookahead, std::max<qsizetype>(1, qsizetype(m_paths.size())))))
+      m_slots(size_t(std::min(m_startLookahead, std::max<qsizetype>(1, qsizetype(m_paths.size()))))),
+      m_setup(listing.value_or(Listing()))
 {
     const int count = std::clamp(workers, 1, std::max(1, int(m_paths.size())));
     m_workers.reserve(size_t(count));
@@ -33,7 +34,18 @@ void DirectoryPrefetch::startMatching(Catalogue &catalogue, const IgnoreList *ig
 {
     {
         std::lock_guard lock(m_mutex);
-        m_setup = {&catalogue, ignore, zipFolder};
+        if (!m_setup.catalogue)
+            m_setup = {&catalogue, ignore, zipFolder, true};
+    }
+    startMatching();
+}
+
+void DirectoryPrefetch::startMatching()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_setup.catalogue)
+            return;
         m_matching = true;
     }
     m_workChanged.notify_all();
@@ -92,17 +104,29 @@ void DirectoryPrefetch::work()
         // A slot in Reading or Matching state is this worker's alone.
         Slot &slot = m_slots[size_t(i % ring)];
         if (read) {
+            const Listing setup = m_setup;
+            if (setup.catalogue && !matcher)
+                matcher.emplace(*setup.catalogue, listing, setup.ignore);
             lock.unlock();
-            reader.read(m_paths[size_t(i)], slot.item.directory);
+            Item &item = slot.item;
+            reader.read(m_paths[size_t(i)], item.directory);
+            if (setup.catalogue) {
+                item.keys = matcher->listingKeys(setup.zipFolder + m_paths[size_t(i)], item.directory);
+                if (!setup.keepDirectories)
+                    std::vector<ZipDirectoryEntry>().swap(item.directory.entries);
+            }
             lock.lock();
             slot.state = m_matching ? State::Matching : State::Read;
         }
         if (slot.state == State::Matching) {
+            // Matching may have started while this worker was reading.
             if (!matcher)
                 matcher.emplace(*m_setup.catalogue, listing, m_setup.ignore);
-            const QString path = m_setup.zipFolder + m_paths[size_t(i)];
+            const QString matchPath = m_setup.zipFolder + m_paths[size_t(i)];
             lock.unlock();
-            ListingMatch match = matcher->matchDirectory(path, slot.item.directory);
+            Item &item = slot.item;
+            ListingMatch match = item.keys ? matcher->matchKeys(*item.keys)
+                                           : matcher->matchDirectory(matchPath, item.directory);
             lock.lock();
             slot.item.match = std::move(match);
             slot.state = State::Done;

@@ -26,13 +26,25 @@ class DirectoryPrefetch
 public:
     struct Item
     {
-        ZipDirectory directory;
+        ZipDirectory directory;            // without entries when the keys stand for them
+        std::optional<ListingKeys> keys;   // empty: not made yet
         std::optional<ListingMatch> match; // empty: the caller matches
+    };
+    // What the workers need to make each ZIP's keys as they read it.
+    struct Listing
+    {
+        Catalogue *catalogue = nullptr;
+        const IgnoreList *ignore = nullptr;
+        QString zipFolder; // zipFolder + path names the ZIP
+        // false: a directory is dropped once its keys are made (nobody lists
+        // the files), so many more can wait while a catalogue loads.
+        bool keepDirectories = true;
     };
 
     // paths are relative to folder (or absolute).
     DirectoryPrefetch(const QString &folder, std::vector<QString> paths, int workers = defaultWorkers(),
-                      qsizetype lookahead = 256, qsizetype startLookahead = 4096);
+                      qsizetype lookahead = 256, qsizetype startLookahead = 4096,
+                      std::optional<Listing> listing = std::nullopt);
     // Stops the workers after the ZIP each is on; unread ZIPs are left.
     ~DirectoryPrefetch();
     DirectoryPrefetch(const DirectoryPrefetch &) = delete;
@@ -44,6 +56,8 @@ public:
     // of its own (zipFolder + path names the ZIP). The catalogue and the
     // ignore list must not change while this object lives.
     void startMatching(Catalogue &catalogue, const IgnoreList *ignore, const QString &zipFolder);
+    // The same with the listing given at construction.
+    void startMatching();
 
     // ZIP i, waiting for it when a worker is still on it. Each index is
     // taken once, in ascending order.
@@ -57,12 +71,6 @@ private:
     {
         Item item;
         State state = State::Empty;
-    };
-    struct MatchSetup
-    {
-        Catalogue *catalogue = nullptr;
-        const IgnoreList *ignore = nullptr;
-        QString zipFolder;
     };
 
     void work();
@@ -85,7 +93,7 @@ private:
     qsizetype m_taken = 0;     // ZIPs handed out so far
     qsizetype m_matchFrom = 0; // no slot below this waits for matching
     bool m_matching = false;
-    MatchSetup m_setup;
+    Listing m_setup; // catalogue null: not known yet
     bool m_stop = false;
     std::vector<std::thread> m_workers;
 };

@@ -54,17 +54,40 @@ qint32 EntryMatcher::findBestGame(const QString &path)
     thread_local ZipDirectoryReader reader;
     if (!fillListing(path, reader.read(path)))
         return -2;
-    return matchListing();
+    return matchListing(keysOfListing());
 }
 
-qint32 EntryMatcher::matchListing()
+ListingKeys EntryMatcher::keysOfListing() const
+{
+    ListingKeys out;
+    out.keys.reserve(m_listing.entries.size());
+    for (const auto &[name, entry] : m_listing.entries)
+        out.keys.push_back(makeContentKey(entry.size, entry.crc));
+    out.fileCount = m_listing.fileCount;
+    out.totalSize = m_listing.totalSize;
+    out.ignoreCount = m_listing.ignoreCount;
+    return out;
+}
+
+ListingKeys EntryMatcher::listingKeys(const QString &path, const ZipDirectory &directory)
+{
+    if (!fillListing(path, directory)) {
+        ListingKeys unreadable;
+        unreadable.unreadable = true;
+        return unreadable;
+    }
+    return keysOfListing();
+}
+
+qint32 EntryMatcher::matchListing(const ListingKeys &listing)
 {
     for (const auto &[id, stats] : m_candidates)
         m_candidateAt[std::size_t(id)] = 0;
     m_candidates.clear();
 
-    for (const auto &[name, entry] : m_listing.entries) {
-        const ContentIndexEntry *found = m_catalogue.findContent(makeContentKey(entry.size, entry.crc));
+    for (const quint64 key : listing.keys) {
+        const quint32 size = quint32(key >> 32);
+        const ContentIndexEntry *found = m_catalogue.findContent(key);
         if (!found)
             continue;
         const qsizetype games = std::min<qsizetype>(qsizetype(found->otherGameCount) + 1, found->gameIds.size());
@@ -86,12 +109,12 @@ qint32 EntryMatcher::matchListing()
             } else if (CandidateStats &stats = m_candidates[at - 1].second; stats.matchCount < stats.gameFileCount) {
                 ++stats.matchCount;
             }
-            m_candidates[at - 1].second.matchedSize += entry.size;
+            m_candidates[at - 1].second.matchedSize += size;
         }
     }
 
-    const float zipFiles = float(m_listing.fileCount);
-    const float zipSize = float(m_listing.totalSize);
+    const float zipFiles = float(listing.fileCount);
+    const float zipSize = float(listing.totalSize);
     float bestScore = 0.0f;
     qint32 bestId = -1;
     const CandidateStats *best = nullptr;
@@ -121,26 +144,25 @@ const CandidateStats &EntryMatcher::candidate(qint32 id) const
     return m_candidates[m_candidateAt[std::size_t(id)] - 1].second;
 }
 
-ListingMatch EntryMatcher::summary(qint32 bestGame)
+ListingMatch EntryMatcher::matchKeys(const ListingKeys &listing)
 {
     ListingMatch match;
-    match.gameId = bestGame;
-    if (bestGame >= 0)
-        match.best = candidate(bestGame);
-    match.fileCount = m_listing.fileCount;
-    match.ignoreCount = m_listing.ignoreCount;
+    if (listing.unreadable) {
+        match.unreadable = true;
+        return match;
+    }
+    match.gameId = matchListing(listing);
+    if (match.gameId >= 0)
+        match.best = candidate(match.gameId);
+    match.fileCount = listing.fileCount;
+    match.ignoreCount = listing.ignoreCount;
     return match;
 }
 
 qint32 EntryMatcher::scoreZip(const QString &path, ScoreCounts &counts)
 {
-    const qint32 g = findBestGame(path);
-    if (g == -2) {
-        ListingMatch unreadable;
-        unreadable.unreadable = true;
-        return scoreMatch(path, unreadable, counts);
-    }
-    return scoreMatch(path, summary(g), counts);
+    thread_local ZipDirectoryReader reader;
+    return scoreDirectory(path, reader.read(path), counts);
 }
 
 qint32 EntryMatcher::scoreDirectory(const QString &path, const ZipDirectory &directory, ScoreCounts &counts)
@@ -150,12 +172,7 @@ qint32 EntryMatcher::scoreDirectory(const QString &path, const ZipDirectory &dir
 
 ListingMatch EntryMatcher::matchDirectory(const QString &path, const ZipDirectory &directory)
 {
-    if (!fillListing(path, directory)) {
-        ListingMatch unreadable;
-        unreadable.unreadable = true;
-        return unreadable;
-    }
-    return summary(matchListing());
+    return matchKeys(listingKeys(path, directory));
 }
 
 qint32 EntryMatcher::scoreMatch(const QString &path, const ListingMatch &match, ScoreCounts &counts)

@@ -36,6 +36,18 @@ struct ScoreCounts
     bool unreadable = false;
 };
 
+// What matching needs of one ZIP's listing: each entry's content key (size
+// and CRC) in listing order, and the listing's counts. Made without the
+// catalogue, and small: a scan keeps these while the catalogue still loads.
+struct ListingKeys
+{
+    bool unreadable = false;
+    std::vector<quint64> keys;
+    qint32 fileCount = 0;
+    quint32 totalSize = 0;
+    qint32 ignoreCount = 0;
+};
+
 // What matching one ZIP's listing found: all that scoring it needs, so the
 // matching (which only reads the catalogue) can run on another thread than
 // the scoring (which marks the chosen game).
@@ -76,6 +88,10 @@ public:
     // catalogue: matchers with listings of their own may run it on several
     // threads while the catalogue does not change.
     ListingMatch matchDirectory(const QString &path, const ZipDirectory &directory);
+    // matchDirectory in two steps: the first never reads the catalogue, the
+    // second reads nothing else.
+    ListingKeys listingKeys(const QString &path, const ZipDirectory &directory);
+    ListingMatch matchKeys(const ListingKeys &listing);
     qint32 scoreMatch(const QString &path, const ListingMatch &match, ScoreCounts &counts);
 
     // Candidates of this matcher's last match, by ascending game id.
@@ -90,8 +106,8 @@ public:
 private:
     // The listing as scoring sees it: names as stored, dates through local time.
     bool fillListing(const QString &path, const ZipDirectory &directory);
-    qint32 matchListing();
-    ListingMatch summary(qint32 bestGame);
+    ListingKeys keysOfListing() const;
+    qint32 matchListing(const ListingKeys &listing);
     const CandidateStats &candidate(qint32 id) const;
 
     Catalogue &m_catalogue;

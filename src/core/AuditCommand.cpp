@@ -230,7 +230,11 @@ int runAudit(CurationSession &session, const QStringList &args, QTextStream &out
         if (!a.verify)
             writeRow(row, {});
     };
-    if (!auditFolder(session, a.dat, a.folder, a.recurse, rowScanned))
+    // Without -files no row's files are shown: the scan need not keep them.
+    session.scan.keepDirectories = a.files;
+    const bool audited = auditFolder(session, a.dat, a.folder, a.recurse, rowScanned);
+    session.scan.keepDirectories = true;
+    if (!audited)
         return 2;
     if (a.verify)
         verifyAndWriteRows(session, writeRow);

@@ -212,17 +212,25 @@ TEST(OneReader, WorkersMatchLikeALoneMatcherWhateverTheWindow)
         qsizetype lookahead;
         qsizetype startLookahead;
         qsizetype matchFrom; // the first ZIP taken after matching starts
+        bool keysAsRead;     // workers make keys as they read, dropping directories
     };
-    for (const Window w : {Window{1, 1, 1, 0}, Window{2, 2, 8, 3}, Window{3, 4, 64, 24}, Window{2, 5, 5, 10}}) {
-        SCOPED_TRACE(w.workers * 1000 + w.lookahead * 100 + w.matchFrom);
-        DirectoryPrefetch prefetch(f.folder(), names, w.workers, w.lookahead, w.startLookahead);
+    ZipDirectoryReader reader(f.folder());
+    for (const Window w : {Window{1, 1, 1, 0, false}, Window{2, 2, 8, 3, false}, Window{3, 4, 64, 24, false},
+                           Window{2, 5, 5, 10, false}, Window{2, 2, 8, 3, true}, Window{1, 3, 30, 30, true}}) {
+        SCOPED_TRACE(w.workers * 1000 + w.lookahead * 100 + w.matchFrom + (w.keysAsRead ? 10000 : 0));
+        std::optional<DirectoryPrefetch::Listing> listing;
+        if (w.keysAsRead)
+            listing = DirectoryPrefetch::Listing{&f.catalogue, &f.ignore, f.folder() + u'/', false};
+        DirectoryPrefetch prefetch(f.folder(), names, w.workers, w.lookahead, w.startLookahead, listing);
         for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
             if (i == w.matchFrom)
                 prefetch.startMatching(f.catalogue, &f.ignore, f.folder() + u'/');
             DirectoryPrefetch::Item item = prefetch.take(i);
             const QString path = f.folder() + u'/' + names[size_t(i)];
-            const ListingMatch expected = matcher.matchDirectory(path, item.directory);
-            const ListingMatch got = item.match ? *item.match : matcher.matchDirectory(path, item.directory);
+            const ListingMatch expected = matcher.matchDirectory(path, reader.read(names[size_t(i)]));
+            const ListingMatch got = item.match  ? *item.match
+                                     : item.keys ? matcher.matchKeys(*item.keys)
+                                                 : matcher.matchDirectory(path, item.directory);
             EXPECT_EQ(got.unreadable, i % 7 == 3) << i;
             EXPECT_EQ(got.gameId, expected.gameId) << i;
             EXPECT_EQ(got.best.matchCount, expected.best.matchCount) << i;
@@ -231,6 +239,10 @@ TEST(OneReader, WorkersMatchLikeALoneMatcherWhateverTheWindow)
             if (i < w.matchFrom) {
                 EXPECT_FALSE(item.match.has_value()) << i;
             }
+            // Only a directory that keys stand for is dropped; why one was
+            // unreadable is kept either way.
+            EXPECT_EQ(item.directory.entries.empty(), w.keysAsRead || i % 7 == 3) << i;
+            EXPECT_EQ(item.directory.readable(), i % 7 != 3) << i;
         }
     }
 }
