@@ -37,6 +37,15 @@ std::optional<CSADirRead::FolderId> folderId(const QString &path)
     return CSADirRead::FolderId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+// Pipes, sockets and devices are not files anyone here can read; without
+// following links, a link is neither.
+bool listsKind(bool isFolder, bool isRegularFile, bool includeFiles, bool includeFolders)
+{
+    if (!isFolder && !isRegularFile)
+        return false;
+    return isFolder ? includeFolders : includeFiles;
+}
+
 bool matchFrom(QStringView name, QStringView mask)
 {
     // Greedy '*' with one backtrack point: linear in practice, never exponential.
@@ -134,12 +143,8 @@ bool CSADirRead::collectNamesOnly(const QString &folder, const QString &mask, bo
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        // Pipes, sockets and devices are not files anyone here can read;
-        // without following links, a link is neither.
         const bool isFolder = type == DT_DIR;
-        if (!isFolder && type != DT_REG)
-            continue;
-        if (isFolder ? !includeFolders : !includeFiles)
+        if (!listsKind(isFolder, type == DT_REG, includeFiles, includeFolders))
             continue;
         FileEntry e;
         e.path = folder + u'/' + name;
@@ -171,11 +176,7 @@ bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool inc
             if (statx(AT_FDCWD, native.constData(), statFlags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
                 continue;
             const bool isFolder = S_ISDIR(st.stx_mode);
-            // Pipes, sockets and devices are not files anyone here can read;
-            // without following links, a link is neither.
-            if (!isFolder && !S_ISREG(st.stx_mode))
-                continue;
-            if (isFolder ? !includeFolders : !includeFiles)
+            if (!listsKind(isFolder, S_ISREG(st.stx_mode), includeFiles, includeFolders))
                 continue;
             FileEntry e;
             e.path = folder + u'/' + name;
@@ -200,9 +201,8 @@ void CSADirRead::SortEntries(SortOrder order)
     case SortOrder::ByPath: {
         // Keys folded once: folding both sides at every comparison was most
         // of the sort. Folded keys compared by code unit order the paths as
-        // the case-insensitive comparison does.
-        // The root every path starts with orders nothing: it is left out of
-        // the keys, which halves the folding.
+        // the case-insensitive comparison does. The root every path starts
+        // with orders nothing and is left out.
         const QString rootPrefix = m_root + u'/';
         const bool shareRoot = std::all_of(m_files.begin(), m_files.end(),
                                            [&](const FileEntry &e) { return e.path.startsWith(rootPrefix); });

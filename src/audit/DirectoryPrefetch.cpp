@@ -30,22 +30,12 @@ DirectoryPrefetch::~DirectoryPrefetch()
 
 int DirectoryPrefetch::defaultWorkers() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
-void DirectoryPrefetch::startMatching(Catalogue &catalogue, const IgnoreList *ignore, const QString &zipFolder)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_setup.catalogue)
-            m_setup = {&catalogue, ignore, zipFolder, true};
-    }
-    startMatching();
-}
-
 void DirectoryPrefetch::startMatching()
 {
+    if (!m_setup.catalogue)
+        return;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_setup.catalogue)
-            return;
         m_matching = true;
     }
     m_workChanged.notify_all();
@@ -78,7 +68,10 @@ void DirectoryPrefetch::work()
 {
     ZipDirectoryReader reader(m_folder);
     ZipListing listing;
+    // Keys are made as each ZIP is read, with this worker's own listing.
     std::optional<EntryMatcher> matcher;
+    if (m_setup.catalogue)
+        matcher.emplace(*m_setup.catalogue, listing, m_setup.ignore);
     const qsizetype ring = qsizetype(m_slots.size());
     std::unique_lock lock(m_mutex);
     while (true) {
@@ -104,29 +97,21 @@ void DirectoryPrefetch::work()
         // A slot in Reading or Matching state is this worker's alone.
         Slot &slot = m_slots[size_t(i % ring)];
         if (read) {
-            const Listing setup = m_setup;
-            if (setup.catalogue && !matcher)
-                matcher.emplace(*setup.catalogue, listing, setup.ignore);
             lock.unlock();
             Item &item = slot.item;
             reader.read(m_paths[size_t(i)], item.directory);
-            if (setup.catalogue) {
-                item.keys = matcher->listingKeys(setup.zipFolder + m_paths[size_t(i)], item.directory);
-                if (!setup.keepDirectories)
+            if (matcher) {
+                item.keys = matcher->listingKeys(m_setup.zipFolder + m_paths[size_t(i)], item.directory);
+                if (!m_setup.keepDirectories)
                     std::vector<ZipDirectoryEntry>().swap(item.directory.entries);
             }
             lock.lock();
             slot.state = m_matching ? State::Matching : State::Read;
         }
         if (slot.state == State::Matching) {
-            // Matching may have started while this worker was reading.
-            if (!matcher)
-                matcher.emplace(*m_setup.catalogue, listing, m_setup.ignore);
-            const QString matchPath = m_setup.zipFolder + m_paths[size_t(i)];
+            // Matching is on only with a listing, so every ZIP read has its keys.
             lock.unlock();
-            Item &item = slot.item;
-            ListingMatch match = item.keys ? matcher->matchKeys(*item.keys)
-                                           : matcher->matchDirectory(matchPath, item.directory);
+            ListingMatch match = matcher->matchKeys(*slot.item.keys);
             lock.lock();
             slot.item.match = std::move(match);
             slot.state = State::Done;

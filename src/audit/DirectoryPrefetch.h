@@ -52,11 +52,9 @@ public:
 
     qsizetype size() const { return qsizetype(m_paths.size()); }
 
-    // From now on every directory is matched by a worker, each with a matcher
-    // of its own (zipFolder + path names the ZIP). The catalogue and the
-    // ignore list must not change while this object lives.
-    void startMatching(Catalogue &catalogue, const IgnoreList *ignore, const QString &zipFolder);
-    // The same with the listing given at construction.
+    // From now on every ZIP is matched by a worker, each with a matcher of
+    // its own; without a listing given at construction nothing is matched
+    // here. The catalogue and the ignore list must not change meanwhile.
     void startMatching();
 
     // ZIP i, waiting for it when a worker is still on it. Each index is
@@ -93,7 +91,7 @@ private:
     qsizetype m_taken = 0;     // ZIPs handed out so far
     qsizetype m_matchFrom = 0; // no slot below this waits for matching
     bool m_matching = false;
-    Listing m_setup; // catalogue null: not known yet
+    const Listing m_setup; // catalogue null: no keys, no matching
     bool m_stop = false;
     std::vector<std::thread> m_workers;
 };

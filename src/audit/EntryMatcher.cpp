@@ -52,14 +52,17 @@ bool EntryMatcher::fillListing(const QString &path, const ZipDirectory &director
 qint32 EntryMatcher::findBestGame(const QString &path)
 {
     thread_local ZipDirectoryReader reader;
-    if (!fillListing(path, reader.read(path)))
-        return -2;
-    return matchListing(keysOfListing());
+    const ListingKeys keys = listingKeys(path, reader.read(path));
+    return keys.unreadable ? -2 : matchListing(keys);
 }
 
-ListingKeys EntryMatcher::keysOfListing() const
+ListingKeys EntryMatcher::listingKeys(const QString &path, const ZipDirectory &directory)
 {
     ListingKeys out;
+    if (!fillListing(path, directory)) {
+        out.unreadable = true;
+        return out;
+    }
     out.keys.reserve(m_listing.entries.size());
     for (const auto &[name, entry] : m_listing.entries)
         out.keys.push_back(makeContentKey(entry.size, entry.crc));
@@ -67,16 +70,6 @@ ListingKeys EntryMatcher::keysOfListing() const
     out.totalSize = m_listing.totalSize;
     out.ignoreCount = m_listing.ignoreCount;
     return out;
-}
-
-ListingKeys EntryMatcher::listingKeys(const QString &path, const ZipDirectory &directory)
-{
-    if (!fillListing(path, directory)) {
-        ListingKeys unreadable;
-        unreadable.unreadable = true;
-        return unreadable;
-    }
-    return keysOfListing();
 }
 
 qint32 EntryMatcher::matchListing(const ListingKeys &listing)

@@ -106,7 +106,6 @@ public:
 private:
     // The listing as scoring sees it: names as stored, dates through local time.
     bool fillListing(const QString &path, const ZipDirectory &directory);
-    ListingKeys keysOfListing() const;
     qint32 matchListing(const ListingKeys &listing);
     const CandidateStats &candidate(qint32 id) const;
 

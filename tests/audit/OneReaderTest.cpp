@@ -212,19 +212,17 @@ TEST(OneReader, WorkersMatchLikeALoneMatcherWhateverTheWindow)
         qsizetype lookahead;
         qsizetype startLookahead;
         qsizetype matchFrom; // the first ZIP taken after matching starts
-        bool keysAsRead;     // workers make keys as they read, dropping directories
+        bool keysAsRead;     // workers drop each directory once its keys are made
     };
     ZipDirectoryReader reader(f.folder());
     for (const Window w : {Window{1, 1, 1, 0, false}, Window{2, 2, 8, 3, false}, Window{3, 4, 64, 24, false},
                            Window{2, 5, 5, 10, false}, Window{2, 2, 8, 3, true}, Window{1, 3, 30, 30, true}}) {
         SCOPED_TRACE(w.workers * 1000 + w.lookahead * 100 + w.matchFrom + (w.keysAsRead ? 10000 : 0));
-        std::optional<DirectoryPrefetch::Listing> listing;
-        if (w.keysAsRead)
-            listing = DirectoryPrefetch::Listing{&f.catalogue, &f.ignore, f.folder() + u'/', false};
+        const DirectoryPrefetch::Listing listing{&f.catalogue, &f.ignore, f.folder() + u'/', !w.keysAsRead};
         DirectoryPrefetch prefetch(f.folder(), names, w.workers, w.lookahead, w.startLookahead, listing);
         for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
             if (i == w.matchFrom)
-                prefetch.startMatching(f.catalogue, &f.ignore, f.folder() + u'/');
+                prefetch.startMatching();
             DirectoryPrefetch::Item item = prefetch.take(i);
             const QString path = f.folder() + u'/' + names[size_t(i)];
             const ListingMatch expected = matcher.matchDirectory(path, reader.read(names[size_t(i)]));
