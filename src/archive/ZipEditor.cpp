@@ -269,6 +269,8 @@ struct ZipEditor::Entry
     quint64 spanLength = 0; // local header, data and descriptor
 
     bool renamed = false;
+    // Set by dropTopFolder: the stored name bytes, written as they are.
+    QByteArray rawName;
     bool retimed = false; // dosDateTime replaces the stored time, extended times go
 
     // A file to be deflated into the archive when it is written.
@@ -427,8 +429,33 @@ void ZipEditor::renameEntry(int index, const QString &newName)
     }
     unindexName(e);
     e.name = name;
+    e.rawName.clear();
     if (!isAscii(name))
         e.flags |= kUtf8Flag;
+    e.renamed = true;
+    indexName(e);
+    markChanged();
+}
+
+void ZipEditor::dropTopFolder(int index)
+{
+    Entry &e = entryAt(index);
+    if (e.fromDisk())
+        fail(QStringLiteral("%1: a new entry has no stored name").arg(m_path));
+    const QByteArray stored = e.renamed ? (e.rawName.isNull() ? encodeName(e.name) : e.rawName)
+                                        : e.central.mid(kCentralHeaderSize, e.record.nameLength);
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < stored.size() && cut < 0; ++i) {
+        // '/' and '\\' are single bytes in CP437 and never part of a UTF-8 sequence.
+        if (stored[i] == '/' || stored[i] == '\\')
+            cut = i + 1;
+    }
+    const qsizetype nameCut = e.name.indexOf(u'\\');
+    if (cut < 0 || cut >= stored.size() || nameCut < 0 || nameCut + 1 >= e.name.size())
+        fail(QStringLiteral("%1: the entry %2 has no top folder to drop").arg(m_path, e.name));
+    unindexName(e);
+    e.name = e.name.mid(nameCut + 1);
+    e.rawName = stored.mid(cut);
     e.renamed = true;
     indexName(e);
     markChanged();
@@ -716,7 +743,7 @@ QByteArray patchedLocalHeader(const ZipEditor::Entry &e, const QByteArray &local
     QByteArray name = local.mid(kLocalHeaderSize, r.localNameLength);
     QByteArray extra = local.mid(kLocalHeaderSize + r.localNameLength, r.localExtraLength);
     if (e.renamed) {
-        name = encodeName(e.name);
+        name = e.rawName.isNull() ? encodeName(e.name) : e.rawName;
         // The Unicode path field names the old name.
         extra = withoutFields(extra, {kUnicodePathTag});
         set16(head, 6, quint16((le16(head.constData() + 6) & ~kUtf8Flag) | (e.flags & kUtf8Flag)));
@@ -800,7 +827,7 @@ QByteArray centralHeader(const ZipEditor::Entry &e, quint64 offset, quint64 thre
     c.extra = e.central.mid(kCentralHeaderSize + r.nameLength, r.extraLength);
     c.comment = e.central.mid(kCentralHeaderSize + r.nameLength + r.extraLength, r.commentLength);
     if (e.renamed) {
-        c.name = encodeName(e.name);
+        c.name = e.rawName.isNull() ? encodeName(e.name) : e.rawName;
         c.extra = withoutFields(c.extra, {kUnicodePathTag});
         set16(c.head, 8, e.flags);
     }

@@ -62,6 +62,12 @@ public:
     // flagged when it is not plain ASCII). An identical name changes nothing.
     // Refused: an empty name, a ".." or drive component, a name another entry has.
     void renameEntry(int index, const QString &newName);
+    // Drops the entry's top folder (everything up to and including the first
+    // separator) from the stored name bytes of both headers, keeping their
+    // encoding, the flags and the entry comment: a CP437 name stays CP437.
+    // Refused for a name without a folder, one that would become empty, and
+    // an entry added from disk.
+    void dropTopFolder(int index);
     // The local clock time of when, packed as DOS date and time (years before
     // 1980 stored as 1980 with month and day kept, seconds rounded down to even).
     void setEntryTime(int index, const QDateTime &when);

@@ -721,3 +721,39 @@ TEST_F(ZipEditorTest, ExtractionReplacesAFileButNotAReadOnlyOne)
 }
 
 } // namespace
+
+TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
+{
+    const QString zip = path(QStringLiteral("BURIED.ZIP"));
+    ZipBuilder::Entry cp437;
+    cp437.rawName = QByteArray("GAME/\x9a" "BER.TXT"); // Ü in CP437, no UTF-8 flag
+    cp437.data = "dos name";
+    cp437.comment = "kept";
+    ZipBuilder::Entry utf8;
+    utf8.rawName = QByteArray("GAME\\SUB/\xc3\xa9t\xc3\xa9.txt");
+    utf8.data = "utf-8 name";
+    utf8.flags = 0x0800;
+    ASSERT_TRUE(ZipBuilder().add(cp437).add(utf8).write(zip));
+
+    ZipEditor editor;
+    editor.openForUpdate(zip);
+    editor.dropTopFolder(0);
+    editor.dropTopFolder(1);
+    EXPECT_EQ(editor.entryInfo(1).name, QStringLiteral("SUB\\\u00e9t\u00e9.txt"));
+    editor.close();
+
+    ZipDirectoryParser parser;
+    ASSERT_TRUE(parser.parse(testutil::readFile(zip)));
+    ASSERT_EQ(parser.records().size(), 2u);
+    const QByteArray bytes = testutil::readFile(zip);
+    EXPECT_TRUE(bytes.contains(QByteArray("\x9a" "BER.TXT")));
+    EXPECT_FALSE(bytes.contains(QByteArray("GAME/")));
+    EXPECT_EQ(parser.records()[0].flags & 0x0800, 0);
+    EXPECT_EQ(parser.records()[1].flags & 0x0800, 0x0800);
+    EXPECT_TRUE(bytes.contains(QByteArray("SUB/\xc3\xa9t\xc3\xa9.txt")));
+    EXPECT_TRUE(bytes.contains(QByteArray("kept")));
+
+    editor.openForUpdate(zip);
+    EXPECT_THROW(editor.dropTopFolder(0), OperationError); // no folder left to drop
+    editor.discard();
+}
