@@ -1,11 +1,19 @@
 #include "base/FileMove.h"
 
+#include "base/ReplaceFile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#ifdef Q_OS_LINUX
 #include <cerrno>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,57 +27,151 @@ bool anythingAt(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// Across file systems a move is a copy that must be whole before the original goes.
-bool copyThenRemove(const QString &from, const QString &to)
+FileMoveResult failed(int error) { return {FileMoveResult::Outcome::Failed, error, systemErrorText(error)}; }
+FileMoveResult failed(const QString &reason) { return {FileMoveResult::Outcome::Failed, 0, reason}; }
+
+#ifdef Q_OS_UNIX
+struct FileIdentity
 {
-    if (QFileInfo(from).isSymLink() || anythingAt(to))
-        return false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The entry itself: a link is its own file, never what it points at.
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The folder holding path, however the path reaches it.
+std::optional<FileIdentity> folderIdentityOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+#else
+// Without device and inode numbers the resolved path stands for the file.
+using FileIdentity = QString;
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? std::nullopt : std::optional<FileIdentity>(canonical.toCaseFolded());
+}
+
+std::optional<FileIdentity> folderIdentityOf(const QString &path) { return identityOf(QFileInfo(path).absolutePath()); }
+#endif
+
+// Across file systems a move is a copy that must be whole before the original goes.
+FileMoveResult copyThenRemove(const QString &from, const QString &to)
+{
+    if (QFileInfo(from).isSymLink())
+        return failed(EXDEV);
+    if (anythingAt(to))
+        return failed(EEXIST);
     const QDateTime modified = QFileInfo(from).lastModified();
-    if (!QFile::copy(from, to))
-        return false;
+    QFile source(from);
+    if (!source.copy(to))
+        return failed(source.errorString());
     QFile copy(to);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(modified, QFileDevice::FileModificationTime);
     copy.close();
-    if (QFileInfo(to).size() != QFileInfo(from).size() || !QFile::remove(from)) {
+    if (QFileInfo(to).size() != QFileInfo(from).size()) {
         QFile::remove(to);
-        return false;
+        return failed(EIO);
     }
-    return true;
+    if (!source.remove()) {
+        const QString reason = source.errorString();
+        QFile::remove(to);
+        return failed(reason);
+    }
+    return {};
 }
 
-} // namespace
-
-bool moveFileNoReplace(const QString &from, const QString &to)
+// One attempt that takes to only while nothing is there; EEXIST when something is.
+FileMoveResult moveOnce(const QString &from, const QString &to)
 {
-    if (from.isEmpty() || to.isEmpty() || !anythingAt(from) || QFileInfo(from).isDir())
-        return false;
 #ifdef Q_OS_LINUX
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     const int error = errno;
     if (error == EXDEV)
         return copyThenRemove(from, to);
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
-        return false;
+        return failed(error);
     // A file system without the flag: a hard link cannot replace either.
     if (::link(source.constData(), target.constData()) == 0) {
         if (::unlink(source.constData()) == 0)
-            return true;
+            return {};
+        const int unlinkError = errno;
         ::unlink(target.constData());
-        return false;
+        return failed(unlinkError);
     }
     if (errno == EEXIST)
-        return false;
+        return failed(EEXIST);
     // Neither (a FAT stick, say): the check and the move are as close as they get.
-    return !anythingAt(to) && ::rename(source.constData(), target.constData()) == 0;
+    if (anythingAt(to))
+        return failed(EEXIST);
+    return ::rename(source.constData(), target.constData()) == 0 ? FileMoveResult{} : failed(errno);
 #else
     // Refuses an existing target by itself.
-    return !anythingAt(to) && QFile::rename(from, to);
+    if (anythingAt(to))
+        return failed(EEXIST);
+    QFile file(from);
+    return file.rename(to) ? FileMoveResult{} : failed(file.errorString());
 #endif
 }
+
+// to is taken. That is only fine when it is this very file: the same entry
+// (its own name, its own folder) needs nothing; another spelling of it (a
+// case-only rename where case does not count, where the direct rename sees the
+// name as taken) or a second hard link gets the name through a step aside.
+FileMoveResult moveOntoItself(const QString &from, const QString &to)
+{
+    const std::optional<FileIdentity> source = identityOf(from);
+    if (!source || identityOf(to) != source)
+        return failed(EEXIST);
+    if (folderIdentityOf(from) == folderIdentityOf(to) && QFileInfo(from).fileName() == QFileInfo(to).fileName())
+        return {FileMoveResult::Outcome::AlreadyThere, 0, QString()};
+    const QString aside = unusedPath(to + QStringLiteral(".renaming"));
+    if (FileMoveResult step = moveOnce(from, aside); !step)
+        return step;
+    FileMoveResult last = moveOnce(aside, to);
+    if (last)
+        return last;
+    // Still taken: a separate link to the same data, which keeps it, so the
+    // old name may go. Anything else there now is not ours to replace.
+    if (last.error == EEXIST && identityOf(to) == source && identityOf(aside) == source && QFile::remove(aside))
+        return {};
+    if (!moveOnce(aside, from))
+        last.reason += QStringLiteral("; the file is now ") + QDir::toNativeSeparators(aside);
+    return last;
+}
+
+} // namespace
+
+FileMoveResult moveFileNoReplaceWithReason(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || !anythingAt(from))
+        return failed(ENOENT);
+    if (QFileInfo(from).isDir())
+        return failed(EISDIR);
+    FileMoveResult result = moveOnce(from, to);
+    if (result || result.error != EEXIST)
+        return result;
+    return moveOntoItself(from, to);
+}
+
+bool moveFileNoReplace(const QString &from, const QString &to) { return bool(moveFileNoReplaceWithReason(from, to)); }
 
 bool moveToTrashOrDelete(const QString &path)
 {

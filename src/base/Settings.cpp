@@ -5,6 +5,7 @@
 #include "base/Workspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -27,6 +28,17 @@ QString textOr(CRegistry &reg, const QString &key, const QString &fallback)
 
 QString defaultWorkingFolder() { return QDir::tempPath(); }
 QString defaultFolder() { return QDir::homePath(); }
+
+// Earlier runs wrote the old default, the home folder, back at exit: a stored
+// DOSBox folder that is the home folder itself is taken as that default.
+QString dosBoxFolderOr(const QString &stored)
+{
+    const QString home = QDir::homePath();
+    const bool isHome =
+        QDir::cleanPath(stored) == QDir::cleanPath(home)
+        || (QFileInfo::exists(stored) && QFileInfo(stored).canonicalFilePath() == QFileInfo(home).canonicalFilePath());
+    return stored.isEmpty() || isHome ? defaultDosBoxFolder() : stored;
+}
 
 // Every advert path has its default even on the first run.
 void applyAdvertDefaults(AppSettings &s)
@@ -51,6 +63,8 @@ QString perUserDataFolder()
 
 QString defaultDatabasePath() { return perUserDataFolder() + QStringLiteral("/collection.sqlite"); }
 
+QString defaultDosBoxFolder() { return perUserDataFolder() + QStringLiteral("/DOSBox"); }
+
 QString defaultAdvertFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -67,9 +81,10 @@ AppSettings loadSettings()
         s.collectionPath = reg[QStringLiteral("collectionPath")].asText();
         s.workingFolder = textOr(reg, QStringLiteral("workingFolder"), defaultWorkingFolder());
         s.defaultMovePath = textOr(reg, QStringLiteral("defaultMovePath"), defaultFolder());
-        s.DOSBoxPath = textOr(reg, QStringLiteral("DOSBoxPath"), defaultFolder());
+        s.DOSBoxPath = dosBoxFolderOr(reg[QStringLiteral("DOSBoxPath")].asText());
         s.autoLoadDAT = reg[QStringLiteral("autoLoadDAT")].asText() == QStringLiteral("1");
-        s.autoRenameMinScore = readDecimal(reg[QStringLiteral("autoRenameMinScore")].asText(), 100);
+        s.autoRenameMinScore =
+            readDecimal(reg[QStringLiteral("autoRenameMinScore")].asText(), AppSettings().autoRenameMinScore);
         s.spamTokenFile = reg[QStringLiteral("spamTokenFile")].asText();
         s.hamTokenFile = reg[QStringLiteral("hamTokenFile")].asText();
         s.spamSampleFolder = reg[QStringLiteral("spamSampleFolder")].asText();
@@ -79,13 +94,14 @@ AppSettings loadSettings()
     }
     if (s.dbPath.isEmpty())
         s.dbPath = defaultDatabasePath();
-    // First run (no key): the folders still get their defaults, the rest stays off/0.
+    // First run (no key): the folders still get their defaults, the rest keeps
+    // the record's own (off, and a rename threshold of 100).
     if (s.workingFolder.isEmpty())
         s.workingFolder = defaultWorkingFolder();
     if (s.defaultMovePath.isEmpty())
         s.defaultMovePath = defaultFolder();
     if (s.DOSBoxPath.isEmpty())
-        s.DOSBoxPath = defaultFolder();
+        s.DOSBoxPath = defaultDosBoxFolder();
     applyAdvertDefaults(s);
     s.recursiveZipScan = false;
     s.detailedReport = false;

@@ -13,7 +13,9 @@ struct AppSettings
     QString defaultMovePath;
     QString DOSBoxPath;
     bool autoLoadDAT = false;
-    qint32 autoRenameMinScore = 0;
+    // 100 also on a first run: a lower threshold renames half-complete ZIPs
+    // after full titles before the user ever chose one.
+    qint32 autoRenameMinScore = 100;
     bool recursiveZipScan = false;
     bool detailedReport = false;
     bool perfectList = false; // "Include list of perfect files"; not stored
@@ -47,6 +49,9 @@ QString defaultAdvertFolder();
 QString perUserDataFolder();
 // The built-in collection database: an SQLite file in that folder.
 QString defaultDatabasePath();
+// The default "DOSBoxPath": a "DOSBox" folder in that folder, never the home
+// folder itself (unpacking a ZIP there replaced the user's dotfiles). Made on use.
+QString defaultDosBoxFolder();
 
 // Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
 QByteArray loadLayoutRecord(const QString &section, const QString &entry);

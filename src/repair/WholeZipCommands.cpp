@@ -6,6 +6,7 @@
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "base/ScanfNumber.h"
+#include "base/Settings.h"
 
 #include <QDir>
 
@@ -26,9 +27,17 @@ bool isPlainFileName(const QString &name)
            && !name.contains(u'\\');
 }
 
-QString renameFailure(const QString &zipFolder, const QString &old)
+// One line per ZIP that kept its name: one box for a whole auto rename, not
+// one box per row, and each with the system's reason.
+QString renameFailureText(const std::vector<RenameFailure> &failures)
 {
-    return QStringLiteral("Error renaming file! ") + zipFolder + old;
+    QString text = QStringLiteral("Error renaming file!");
+    const auto line = [](const RenameFailure &f) { return f.path + QStringLiteral(": ") + f.reason; };
+    if (failures.size() == 1)
+        return text + u' ' + line(failures.front());
+    for (const RenameFailure &f : failures)
+        text += u'\n' + line(f);
+    return text;
 }
 
 } // namespace
@@ -44,16 +53,24 @@ QString WholeZipCommands::folderPart(const QString &relative)
     return relative.left(cut + 1);
 }
 
-bool WholeZipCommands::renameRow(int row, const QString &newName)
+std::optional<RenameFailure> WholeZipCommands::renameRow(int row, const QString &newName)
 {
     const QString old = m_zipList.cell(row, ZipColumn::filename);
-    if (newName.isEmpty() || !moveFileNoReplace(m_zipFolder + old, m_zipFolder + newName)) {
-        m_prompter.warning(renameFailure(m_zipFolder, old));
-        return false;
-    }
+    if (newName.isEmpty())
+        return RenameFailure{m_zipFolder + old, QStringLiteral("no new name given")};
+    // Its own name, or the same name in another case, is no clash with another file.
+    const FileMoveResult moved = moveFileNoReplaceWithReason(m_zipFolder + old, m_zipFolder + newName);
+    if (!moved)
+        return RenameFailure{m_zipFolder + old, moved.reason};
     m_zipList.setCell(row, ZipColumn::filename, newName);
     m_zipList.setCell(row, ZipColumn::newFilename, QString());
-    return true;
+    return std::nullopt;
+}
+
+void WholeZipCommands::renameRowOrSay(int row, const QString &newName)
+{
+    if (const std::optional<RenameFailure> failure = renameRow(row, newName))
+        m_prompter.warning(renameFailureText({*failure}));
 }
 
 void WholeZipCommands::autoRenameSelected(qint32 minScore)
@@ -62,6 +79,7 @@ void WholeZipCommands::autoRenameSelected(qint32 minScore)
         QStringLiteral("Warning, no files were renamed.  Check the \"auto rename score\" value in settings and tools.");
     const std::vector<int> rows = m_zipList.selectedRows();
     int renamed = 0;
+    std::vector<RenameFailure> failures;
     for (int row : rows) {
         quint32 bits = 0;
         const qint32 score = ScanfNumber::parseDecimal(m_zipList.cell(row, ZipColumn::score), bits) ? qint32(bits) : 0;
@@ -70,12 +88,16 @@ void WholeZipCommands::autoRenameSelected(qint32 minScore)
             continue;
         const QString old = m_zipList.cell(row, ZipColumn::filename);
         if (!isPlainFileName(game)) {
-            m_prompter.warning(renameFailure(m_zipFolder, old));
+            failures.push_back({m_zipFolder + old, QStringLiteral("the new name is not a plain file name")});
             continue;
         }
-        if (renameRow(row, folderPart(old) + game))
+        if (std::optional<RenameFailure> failure = renameRow(row, folderPart(old) + game))
+            failures.push_back(std::move(*failure));
+        else
             ++renamed;
     }
+    if (!failures.empty())
+        m_prompter.warning(renameFailureText(failures));
     if (renamed == 0)
         m_prompter.information(nothingRenamed);
 }
@@ -91,7 +113,7 @@ void WholeZipCommands::renameManually(const AskName &askName)
     if (!askName(entered))
         return;
     entered.replace(u'\t', u' ');
-    renameRow(row, entered.trimmed());
+    renameRowOrSay(row, entered.trimmed());
 }
 
 void WholeZipCommands::renameFromClipboard(const QString &clipboardText, const AskName &askName)
@@ -106,7 +128,7 @@ void WholeZipCommands::renameFromClipboard(const QString &clipboardText, const A
         return;
     // Taken as it stands: pasted names keep their spaces, and land at the folder's top.
     entered.replace(u'\t', u' ');
-    renameRow(row, entered);
+    renameRowOrSay(row, entered);
 }
 
 void WholeZipCommands::forgetMatch()
@@ -138,8 +160,13 @@ void WholeZipCommands::moveSelectedZips(const QString &destination)
         const QString relative = m_zipList.cell(row, ZipColumn::filename);
         const QString name = relative.mid(folderPart(relative).size());
         // Without a destination the name would land wherever the program was started.
-        if (destination.isEmpty() || !moveFileNoReplace(m_zipFolder + relative, destination + name)) {
-            m_prompter.warning(QStringLiteral("Error moving file!? ") + m_zipFolder + relative);
+        const FileMoveResult moved =
+            destination.isEmpty()
+                ? FileMoveResult{FileMoveResult::Outcome::Failed, 0, QStringLiteral("no folder to move to")}
+                : moveFileNoReplaceWithReason(m_zipFolder + relative, destination + name);
+        if (!moved) {
+            m_prompter.warning(QStringLiteral("Error moving file!? ") + m_zipFolder + relative + QStringLiteral(": ")
+                               + moved.reason);
             return;
         }
         m_zipList.removeRow(row);
@@ -157,6 +184,10 @@ void WholeZipCommands::exportSelection(const QString &dosBoxPath)
         text += QStringLiteral("\r\n");
     }
     const QString path = dosBoxPath + QStringLiteral("/selection.txt");
+    // The default DOSBox folder is made on first use; a folder the user chose
+    // and that is gone (an unplugged drive) is reported, not made anew.
+    if (QDir::cleanPath(dosBoxPath) == QDir::cleanPath(defaultDosBoxFolder()))
+        QDir().mkpath(dosBoxPath);
     ReplaceFile file(path);
     if (!file.writeAll(QByteArray("\xEF\xBB\xBF") + text.toUtf8()))
         m_prompter.warning(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")

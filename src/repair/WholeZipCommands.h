@@ -5,8 +5,17 @@
 
 #include <QString>
 
+#include <optional>
+
 class ListTable;
 class Prompter;
+
+// A ZIP that kept its name, and the system's reason.
+struct RenameFailure
+{
+    QString path; // zipFolder + the row's Filename
+    QString reason;
+};
 
 // The ZIP list's commands on ZIPs as whole files: renames, forgetting a
 // match, deleting or dropping rows, moving, exporting the selection. Rows
@@ -18,7 +27,8 @@ class WholeZipCommands
 public:
     WholeZipCommands(const QString &zipFolder, ListTable &zipList, Prompter &prompter);
 
-    // Gives every selected row scoring at least minScore the name in New Filename.
+    // Gives every selected row scoring at least minScore the name in New Filename;
+    // the rows that keep their names are listed in one message at the end.
     void autoRenameSelected(qint32 minScore);
     // F2: the first selected row, to a name the user enters (trimmed).
     void renameManually(const AskName &askName);
@@ -30,18 +40,22 @@ public:
     // too (dispose: to the trash where there is one).
     void deleteZipRows(bool deleteFiles, const FileDisposal &dispose = moveToTrashOrDelete);
     // Moves the selected ZIPs into destination (which ends in a separator),
-    // dropping their folders; stops at the first failure.
+    // dropping their folders; stops at the first failure. A ZIP already in
+    // destination counts as moved.
     void moveSelectedZips(const QString &destination);
-    // Writes dosBoxPath/selection.txt: one line per selected ZIP, with its
-    // New Filename when it names a game.
+    // Writes dosBoxPath/selection.txt (making the folder when it is missing):
+    // one line per selected ZIP, with its New Filename when it names a game.
     void exportSelection(const QString &dosBoxPath);
 
     // The text of relative up to and including its last separator ('/' or '\'), or empty.
     static QString folderPart(const QString &relative);
 
 private:
-    // Moves row's ZIP to zipFolder + newName; the row follows only a move that happened.
-    bool renameRow(int row, const QString &newName);
+    // Moves row's ZIP to zipFolder + newName; the row follows only a move that
+    // happened. Its own name, in any case, is no clash.
+    std::optional<RenameFailure> renameRow(int row, const QString &newName);
+    // renameRow for one row, with its message when it fails.
+    void renameRowOrSay(int row, const QString &newName);
 
     QString m_zipFolder;
     ListTable &m_zipList;

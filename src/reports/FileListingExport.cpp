@@ -5,9 +5,9 @@
 #include "base/ColourCell.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
+#include "base/ReplaceFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -57,7 +57,7 @@ QString fileListingText(const ListTable &fileList, const QString &zipName, Listi
 }
 
 void exportFileListing(const ListTable &fileList, const QString &zipName, ListingColours colours, ListingTarget target,
-                       const QString &workspaceFolder, Prompter &prompter)
+                       const QString &saveDialogFolder, Prompter &prompter)
 {
     const QString text = fileListingText(fileList, zipName, colours);
     if (target == ListingTarget::Clipboard) {
@@ -65,13 +65,16 @@ void exportFileListing(const ListTable &fileList, const QString &zipName, Listin
         prompter.setClipboardText(CodePage::fromWindows1252(CodePage::toWindows1252(text)));
         return;
     }
-    const QString path = QDir(workspaceFolder).filePath(QStringLiteral("ziplist.txt"));
-    QDir().mkpath(workspaceFolder);
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The dialog asks before it lets an existing file be chosen.
+    const QString path = prompter.chooseSaveFile(QStringLiteral("Export file listing to..."),
+                                                 QDir(saveDialogFolder).filePath(QStringLiteral("ziplist.txt")),
+                                                 QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    ReplaceFile file(path);
+    if (!file.writeAll(text.toUtf8())) {
         prompter.warning(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                         + file.errorString());
+                         + file.reason());
         return;
     }
     prompter.information(QStringLiteral("File listing exported to ") + QDir::toNativeSeparators(path));

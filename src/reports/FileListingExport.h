@@ -16,7 +16,9 @@ enum class ListingTarget { Clipboard, File };
 // "[/color]". Lines end in CR LF.
 QString fileListingText(const ListTable &fileList, const QString &zipName, ListingColours colours);
 
-// To the clipboard in the 8-bit code page, or to ziplist.txt (UTF-8) in the
-// workspace folder with a message saying where.
+// To the clipboard in the 8-bit code page, or to a file (UTF-8) the user
+// names in a save dialog that offers ziplist.txt in saveDialogFolder, with a
+// message saying where it went. Cancel writes nothing. Never the workspace:
+// the next start empties it.
 void exportFileListing(const ListTable &fileList, const QString &zipName, ListingColours colours, ListingTarget target,
-                       const QString &workspaceFolder, Prompter &prompter);
+                       const QString &saveDialogFolder, Prompter &prompter);

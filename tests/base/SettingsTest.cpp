@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace {
 
 TEST(Settings, FirstRunGivesFolderDefaultsAndLeavesTheRestOff)
@@ -13,10 +15,84 @@ TEST(Settings, FirstRunGivesFolderDefaultsAndLeavesTheRestOff)
     const AppSettings s = loadSettings();
     EXPECT_EQ(s.workingFolder, QDir::tempPath());
     EXPECT_EQ(s.defaultMovePath, QDir::homePath());
-    EXPECT_EQ(s.DOSBoxPath, QDir::homePath());
     EXPECT_FALSE(s.autoLoadDAT);
-    EXPECT_EQ(s.autoRenameMinScore, 0);
     EXPECT_TRUE(s.zipFolders.isEmpty());
+}
+
+struct ThresholdCase
+{
+    const char *label;
+    bool keyExists;     // false: the first run, nothing stored at all
+    const char *stored; // nullptr: value absent
+    qint32 threshold;
+};
+
+class AutoRenameThreshold : public ::testing::TestWithParam<ThresholdCase>
+{
+};
+
+// A first run once renamed a half-complete ZIP (score 50) after the full title.
+TEST_P(AutoRenameThreshold, Is100UnlessAScoreIsStored)
+{
+    const ThresholdCase &c = GetParam();
+    TempSettings store;
+    if (c.keyExists)
+        TempSettings::raw()->setValue(QStringLiteral("zipFolders"), QStringLiteral("/coll"));
+    if (c.stored)
+        TempSettings::raw()->setValue(QStringLiteral("autoRenameMinScore"), QString::fromUtf8(c.stored));
+    EXPECT_EQ(loadSettings().autoRenameMinScore, c.threshold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoRenameThreshold,
+    ::testing::Values(ThresholdCase{"first_run", false, nullptr, 100}, ThresholdCase{"absent", true, nullptr, 100},
+                      ThresholdCase{"empty", true, "", 100}, ThresholdCase{"stored_50", true, "50", 50},
+                      ThresholdCase{"stored_0", true, "0", 0}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+struct DosBoxCase
+{
+    const char *label;
+    std::function<QString()> stored; // nullptr: value absent
+    std::function<QString()> expected;
+};
+
+class DosBoxFolder : public ::testing::TestWithParam<DosBoxCase>
+{
+};
+
+// Unpacking into the home folder replaced ~/.profile: no default names it,
+// and the home folder earlier runs stored as the default counts as unset.
+TEST_P(DosBoxFolder, DefaultsToAFolderInThePerUserDataFolder)
+{
+    const DosBoxCase &c = GetParam();
+    TempSettings store;
+    TempSettings::raw()->setValue(QStringLiteral("zipFolders"), QStringLiteral("/coll"));
+    if (c.stored)
+        TempSettings::raw()->setValue(QStringLiteral("DOSBoxPath"), c.stored());
+    const QString folder = loadSettings().DOSBoxPath;
+    EXPECT_EQ(folder, c.expected());
+    EXPECT_NE(QDir::cleanPath(folder), QDir::cleanPath(QDir::homePath()));
+}
+
+const auto dataFolderDosBox = [] { return perUserDataFolder() + QStringLiteral("/DOSBox"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosBoxFolder,
+    ::testing::Values(DosBoxCase{"absent", nullptr, dataFolderDosBox},
+                      DosBoxCase{"empty", [] { return QString(); }, dataFolderDosBox},
+                      DosBoxCase{"old_home_default", [] { return QDir::homePath(); }, dataFolderDosBox},
+                      DosBoxCase{"old_home_default_with_separator", [] { return QDir::homePath() + u'/'; },
+                                 dataFolderDosBox},
+                      DosBoxCase{"a_chosen_folder_is_kept", [] { return QStringLiteral("/games/dosbox"); },
+                                 [] { return QStringLiteral("/games/dosbox"); }}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Settings, FirstRunDosBoxFolderIsInThePerUserDataFolder)
+{
+    TempSettings store;
+    EXPECT_EQ(loadSettings().DOSBoxPath, defaultDosBoxFolder());
+    EXPECT_EQ(defaultDosBoxFolder(), perUserDataFolder() + QStringLiteral("/DOSBox"));
 }
 
 struct ValueCase

@@ -178,6 +178,26 @@ TEST_F(ZipListCommands, MergeAddsTheNewZipToTheList)
               (QStringList{QStringLiteral("GAME\\A.EXE"), QStringLiteral("GAME\\B.DAT"), QStringLiteral("C.EXE")}));
 }
 
+// A first run once took every score as good enough: a half-complete ZIP got the full title's name.
+TEST_F(ZipListCommands, AutoRenameOnAFirstRunLeavesAHalfCompleteZip)
+{
+    ASSERT_EQ(session.settings.autoRenameMinScore, 100);
+    selectRow(QStringLiteral("FLAT.ZIP"));
+    const int row = session.zipList.firstSelectedRow();
+    session.zipList.setCell(row, ZipColumn::newFilename, QStringLiteral("Flat Game (1990)(Maker).zip"));
+    session.zipList.setCell(row, ZipColumn::score, QStringLiteral("50"));
+    EXPECT_TRUE(run(CommandId::AutoRenameSelected));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
+    EXPECT_EQ(prompter.texts(Kind::Information),
+              QStringList{QStringLiteral("Warning, no files were renamed.  Check the \"auto rename score\" value in "
+                                         "settings and tools.")});
+
+    session.zipList.setCell(row, ZipColumn::score, QStringLiteral("100"));
+    EXPECT_TRUE(run(CommandId::AutoRenameSelected));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
+}
+
 TEST_F(ZipListCommands, ZipUpModeWithoutAFileSpecificationSaysSo)
 {
     QString text;

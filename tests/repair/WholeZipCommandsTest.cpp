@@ -1,6 +1,7 @@
 #include "repair/WholeZipCommands.h"
 #include "audit/AuditTypes.h"
 #include "base/ListTable.h"
+#include "base/Settings.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 
@@ -98,9 +99,11 @@ TEST_F(WholeZipCommandsTest, AutoRenameNeverReplacesAFileAndGoesOnWithTheNextRow
     addRow(QStringLiteral("c.zip"), QStringLiteral("../escape.zip"), QStringLiteral("100"));
     commands.autoRenameSelected(100);
 
+    // One box for the whole run, each ZIP that kept its name with the reason.
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              (QStringList{QStringLiteral("Error renaming file! ") + path(QStringLiteral("a.zip")),
-                           QStringLiteral("Error renaming file! ") + path(QStringLiteral("c.zip"))}));
+              QStringList{QStringLiteral("Error renaming file!\n") + path(QStringLiteral("a.zip"))
+                          + QStringLiteral(": File exists\n") + path(QStringLiteral("c.zip"))
+                          + QStringLiteral(": the new name is not a plain file name")});
     EXPECT_EQ(holds(QStringLiteral("a.zip")), "a.zip");
     EXPECT_EQ(holds(QStringLiteral("taken.zip")), "taken.zip");
     EXPECT_EQ(holds(QStringLiteral("Game B.zip")), "b.zip");
@@ -145,10 +148,66 @@ TEST_F(WholeZipCommandsTest, ManualRenameOntoAnExistingFileFailsAndKeepsBoth)
     commands.renameManually(answer(QStringLiteral("b.zip")));
     commands.renameManually(answer(QStringLiteral("   ")));
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList(2, QStringLiteral("Error renaming file! ") + path(QStringLiteral("a.zip"))));
+              (QStringList{QStringLiteral("Error renaming file! ") + path(QStringLiteral("a.zip"))
+                               + QStringLiteral(": File exists"),
+                           QStringLiteral("Error renaming file! ") + path(QStringLiteral("a.zip"))
+                               + QStringLiteral(": no new name given")}));
     EXPECT_EQ(holds(QStringLiteral("a.zip")), "a.zip");
     EXPECT_EQ(holds(QStringLiteral("b.zip")), "b.zip");
     EXPECT_EQ(zipList.cell(0, ZipColumn::filename), QStringLiteral("a.zip"));
+}
+
+TEST_F(WholeZipCommandsTest, AutoRenameOfSeveralZipsOntoTakenNamesShowsOneSummary)
+{
+    for (const char *name : {"a", "b", "c"}) {
+        const QString zip = QString::fromUtf8(name) + QStringLiteral(".zip");
+        addRow(zip, QStringLiteral("Game ") + zip, QStringLiteral("100"));
+        addRow(QStringLiteral("Game ") + zip, {}, {}, false);
+    }
+    commands.autoRenameSelected(100);
+    QString expected = QStringLiteral("Error renaming file!");
+    for (const char *name : {"a", "b", "c"})
+        expected += u'\n' + path(QString::fromUtf8(name) + QStringLiteral(".zip")) + QStringLiteral(": File exists");
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{expected});
+    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{kNothingRenamed});
+    EXPECT_EQ(holds(QStringLiteral("Game a.zip")), "Game a.zip");
+}
+
+struct SameFileRename
+{
+    const char *label;
+    QString newName;
+    QString expectedName; // the file's and the row's name afterwards
+};
+
+class RenameOntoItself : public WholeZipCommandsTest, public ::testing::WithParamInterface<SameFileRename>
+{
+};
+
+// Its own name, or another case of it, is no clash with another file.
+TEST_P(RenameOntoItself, SucceedsWithoutAMessage)
+{
+    addRow(QStringLiteral("sub/game.zip"), QStringLiteral("Game.zip"), QStringLiteral("100"));
+    commands.renameManually(answer(GetParam().newName));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(QDir(path(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{GetParam().expectedName});
+    EXPECT_EQ(holds(QStringLiteral("sub/") + GetParam().expectedName), "sub/game.zip");
+    EXPECT_EQ(zipList.cell(0, ZipColumn::filename), QStringLiteral("sub/") + GetParam().expectedName);
+    EXPECT_EQ(zipList.cell(0, ZipColumn::newFilename), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameOntoItself,
+    ::testing::Values(SameFileRename{"same_name", QStringLiteral("sub/game.zip"), QStringLiteral("game.zip")},
+                      SameFileRename{"case_only", QStringLiteral("sub/Game.zip"), QStringLiteral("Game.zip")}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(WholeZipCommandsTest, AutoRenameToTheNameItHasSucceeds)
+{
+    addRow(QStringLiteral("game.zip"), QStringLiteral("game.zip"), QStringLiteral("100"));
+    commands.autoRenameSelected(100);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(holds(QStringLiteral("game.zip")), "game.zip");
 }
 
 struct ClipboardCase
@@ -279,7 +338,8 @@ TEST_F(WholeZipCommandsTest, MoveHomeDropsTheFolderAndStopsAtAFileAlreadyThere)
     EXPECT_EQ(holds(QStringLiteral("b.zip")), "b.zip");
     EXPECT_EQ(holds(QStringLiteral("c.zip")), "c.zip");
     EXPECT_EQ(prompter.texts(Kind::Warning),
-              QStringList{QStringLiteral("Error moving file!? ") + path(QStringLiteral("b.zip"))});
+              QStringList{QStringLiteral("Error moving file!? ") + path(QStringLiteral("b.zip"))
+                          + QStringLiteral(": File exists")});
     // The moved row left; the rest stay selected.
     ASSERT_EQ(zipList.rowCount(), 2);
     EXPECT_EQ(zipList.selectedRows(), (std::vector<int>{0, 1}));
@@ -289,6 +349,16 @@ TEST_F(WholeZipCommandsTest, MoveHomeDropsTheFolderAndStopsAtAFileAlreadyThere)
     commands.moveSelectedZips(QString());
     EXPECT_EQ(prompter.texts(Kind::Warning).size(), 2);
     EXPECT_EQ(zipList.rowCount(), 2);
+}
+
+TEST_F(WholeZipCommandsTest, MovingIntoItsOwnFolderLeavesTheZipAndSaysNothing)
+{
+    addRow(QStringLiteral("sub/a.zip"));
+    commands.moveSelectedZips(path(QStringLiteral("sub/")));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(holds(QStringLiteral("sub/a.zip")), "sub/a.zip");
+    EXPECT_EQ(QDir(path(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{QStringLiteral("a.zip")});
+    EXPECT_EQ(zipList.rowCount(), 0);
 }
 
 TEST_F(WholeZipCommandsTest, ExportWritesOneLinePerSelectedZipWithItsGameName)
@@ -311,6 +381,29 @@ TEST_F(WholeZipCommandsTest, ExportWritesOneLinePerSelectedZipWithItsGameName)
     commands.exportSelection(dosBox.path());
     EXPECT_EQ(testutil::readFile(file), "\xEF\xBB\xBF");
     EXPECT_EQ(prompter.texts(Kind::Information).size(), 2);
+}
+
+TEST_F(WholeZipCommandsTest, ExportMakesOnlyTheDefaultDosBoxFolder)
+{
+    QTemporaryDir dataHome;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    addRow(QStringLiteral("a.zip"));
+    const QString defaultFolder = defaultDosBoxFolder();
+    commands.exportSelection(defaultFolder);
+    // A chosen folder that is gone (an unplugged drive) is not made anew.
+    const QString gone = dataHome.filePath(QStringLiteral("unplugged/dosbox"));
+    commands.exportSelection(gone);
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
+
+    ASSERT_TRUE(defaultFolder.startsWith(dataHome.path() + u'/'));
+    EXPECT_TRUE(testutil::readFile(defaultFolder + QStringLiteral("/selection.txt")).endsWith("a.zip\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("unplugged"))));
+    ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(prompter.texts(Kind::Warning).front().startsWith(QStringLiteral("Cannot write ") + gone));
 }
 
 } // namespace

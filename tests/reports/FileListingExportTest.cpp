@@ -4,6 +4,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,29 +62,81 @@ TEST(FileListingExport, StopsAtTheFirstRowWithoutAName)
     EXPECT_EQ(fileListingText(files, QStringLiteral("G.ZIP"), ListingColours::None).count(u'\n'), 2);
 }
 
+// Records where the save dialog starts, and answers from the script.
+class SaveDialogPrompter : public ScriptedPrompter
+{
+public:
+    QString chooseSaveFile(const QString &title, const QString &startPath, const QString &filter) override
+    {
+        startPaths << startPath;
+        return ScriptedPrompter::chooseSaveFile(title, startPath, filter);
+    }
+    QStringList startPaths;
+};
+
 TEST(FileListingExport, TheClipboardGetsTheEightBitFormAndTheFileUtf8)
 {
     ListTable files(fileListHeading());
     files.appendRow({QStringLiteral("0x009900"), QStringLiteral("ÜBER"), QStringLiteral("漢"), QStringLiteral("1"),
                      QStringLiteral("d"), QStringLiteral("c")});
-    ScriptedPrompter prompter;
-    QTemporaryDir workspace;
-    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::Clipboard, workspace.path(),
+    SaveDialogPrompter prompter;
+    QTemporaryDir folder;
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::Clipboard, folder.path(),
                       prompter);
     EXPECT_EQ(prompter.clipboard, QStringLiteral("G.ZIP\r\nÜBER.? 1 d c \r\n"));
 
-    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File, workspace.path(),
+    const QString chosen = folder.filePath(QStringLiteral("posted.txt"));
+    prompter.answerChooser(chosen);
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File, folder.path(),
                       prompter);
-    EXPECT_EQ(testutil::readFile(workspace.filePath(QStringLiteral("ziplist.txt"))),
-              QStringLiteral("G.ZIP\r\nÜBER.漢 1 d c \r\n").toUtf8());
-    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{QStringLiteral("File listing exported to ")
-                                                             + workspace.filePath(QStringLiteral("ziplist.txt"))});
+    EXPECT_EQ(testutil::readFile(chosen), QStringLiteral("G.ZIP\r\nÜBER.漢 1 d c \r\n").toUtf8());
+    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{QStringLiteral("File listing exported to ") + chosen});
+}
 
-    // A workspace that cannot take the file says so, naming it.
-    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File,
-                      workspace.filePath(QStringLiteral("ziplist.txt")), prompter);
+// The workspace is emptied at the next start: the user says where the listing
+// goes, starting from ziplist.txt in the folder given, and Cancel writes nothing.
+TEST(FileListingExport, ToFileAsksWhereAndCancelWritesNothing)
+{
+    ListTable files(fileListHeading());
+    fill(files);
+    SaveDialogPrompter prompter;
+    QTemporaryDir folder;
+    const QString offered = folder.filePath(QStringLiteral("ziplist.txt"));
+    prompter.answerChooser(QString());
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::ForumTags, ListingTarget::File, folder.path(),
+                      prompter);
+    EXPECT_EQ(prompter.startPaths, QStringList{offered});
+    EXPECT_EQ(prompter.texts(Kind::SaveFile).size(), 1);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+    // An existing file (the dialog asked before offering it) is replaced whole.
+    testutil::writeFile(offered, "an older listing that was longer than the new one");
+    prompter.answerChooser(offered);
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::ForumTags, ListingTarget::File, folder.path(),
+                      prompter);
+    EXPECT_EQ(testutil::readFile(offered),
+              fileListingText(files, QStringLiteral("G.ZIP"), ListingColours::ForumTags).toUtf8());
+    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{QStringLiteral("File listing exported to ") + offered});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("ziplist.txt")});
+}
+
+TEST(FileListingExport, AFailedWriteNamesTheFileAndTheReason)
+{
+    ListTable files(fileListHeading());
+    fill(files);
+    SaveDialogPrompter prompter;
+    QTemporaryDir folder;
+    const QString unwritable = folder.filePath(QStringLiteral("gone/ziplist.txt"));
+    prompter.answerChooser(unwritable);
+    exportFileListing(files, QStringLiteral("G.ZIP"), ListingColours::None, ListingTarget::File, folder.path(),
+                      prompter);
     ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
-    EXPECT_TRUE(prompter.texts(Kind::Warning).front().startsWith(QStringLiteral("Cannot write ")));
+    const QString warning = prompter.texts(Kind::Warning).front();
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Cannot write ") + unwritable + QStringLiteral(": ")))
+        << warning.toStdString();
+    EXPECT_GT(warning.size(), (QStringLiteral("Cannot write ") + unwritable + QStringLiteral(": ")).size());
+    EXPECT_TRUE(prompter.texts(Kind::Information).isEmpty());
 }
 
 } // namespace
