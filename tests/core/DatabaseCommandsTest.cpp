@@ -303,13 +303,29 @@ TEST_P(DatabaseCommandsTest, MissingListImportCommitsEachNameOutsideTheCollectio
     EXPECT_FALSE(first->ftp);
     EXPECT_FALSE(QFile::exists(session.database.updateLogPath)); // imports are not logged
 
-    // Line feeds alone do not separate names.
-    testutil::writeFile(list, "One (1990)(Pub) [Action].zip\nTwo (1990)(Pub) [Action].zip");
-    prompter.answerChooser(list);
-    dialogs.addAsNew();
-    dialogs.editorOk();
-    ASSERT_TRUE(run(CommandId::ImportMissingList));
-    EXPECT_EQ(dialogs.pickTitles.last(), QStringLiteral("One (1990)(Pub) [Action].zip\nTwo (1990)(Pub) [Action].zip"));
+    // Lists saved with line feeds alone, or carriage returns alone, import every name too.
+    struct Case
+    {
+        const char *eol;
+        QString one;
+        QString two;
+    };
+    for (const Case &c :
+         {Case{"\n", QStringLiteral("One (1990)(Pub) [Action].zip"), QStringLiteral("Two (1990)(Pub) [Action].zip")},
+          Case{"\r", QStringLiteral("Three (1990)(Pub) [Action].zip"),
+               QStringLiteral("Four (1990)(Pub) [Action].zip")}}) {
+        SCOPED_TRACE(c.eol[0] == '\n' ? "LF" : "CR");
+        testutil::writeFile(list, c.one.toUtf8() + c.eol + c.two.toUtf8() + c.eol);
+        prompter.answerChooser(list);
+        dialogs.pickTitles.clear();
+        for (int i = 0; i < 2; ++i) {
+            dialogs.addAsNew();
+            dialogs.editorOk();
+        }
+        ASSERT_TRUE(run(CommandId::ImportMissingList));
+        EXPECT_EQ(dialogs.pickTitles, (QStringList{c.one, c.two}));
+        EXPECT_NE(session.database.find(c.two), nullptr);
+    }
 }
 
 TEST_P(DatabaseCommandsTest, MdbCheckShowsTheReportInTheViewer)
