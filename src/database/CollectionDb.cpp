@@ -178,7 +178,10 @@ void parseAndKeepStoredFields(const CdizInfo &parser, EntryRecord &row)
 }
 } // namespace
 
-CollectionDb::CollectionDb() : updateLogPath(perUserDataFolder() + QStringLiteral("/dailyUpdates.log")) {}
+CollectionDb::CollectionDb()
+    : builtInPath(defaultDatabasePath()), updateLogPath(perUserDataFolder() + QStringLiteral("/dailyUpdates.log"))
+{
+}
 
 void CollectionDb::EnsureDatabase(Prompter &prompter, bool quiet)
 {
@@ -202,9 +205,10 @@ void CollectionDb::LoadDatabase(const QString &path, Prompter &prompter, bool qu
     if (dbLoaded)
         return;
     Progress progress(prompter, quiet, QStringLiteral("Loading .mdb file..."));
-    if (!DbConnection::isConnectionString(path) && !path.isEmpty())
-        QDir().mkpath(QFileInfo(path).absolutePath());
-    DbConnection connection(path);
+    const bool builtIn = !path.isEmpty() && !builtInPath.isEmpty()
+                         && QDir::cleanPath(QFileInfo(path).absoluteFilePath())
+                                == QDir::cleanPath(QFileInfo(builtInPath).absoluteFilePath());
+    DbConnection connection(path, builtIn ? DbConnection::MissingFile::Create : DbConnection::MissingFile::Refuse);
     connection.ensureTable();
     idSearchStart = kFirstFreeMajorID;
     const quint32 before = rowCount;

@@ -22,6 +22,10 @@ public:
     // A database file (SQLite by default; an Access file on Windows) or a
     // whole ODBC connection string. Empty: the first command asks for a file.
     QString dbPath;
+    // The one database file that is made when it is missing: the built-in
+    // one. A missing file at any other path is an error, so a mistyped
+    // setting never starts an empty collection.
+    QString builtInPath;
     bool dbLoaded = false;
     quint32 rowCount = 0;
     // Dense from 0; an index is never reused. A deque: loading 100,000 rows
@@ -48,8 +52,10 @@ public:
     // it as "MDBFolders") and loads nothing; otherwise LoadDatabase(dbPath).
     // Callers test dbLoaded afterwards.
     void EnsureDatabase(Prompter &prompter, bool quiet);
-    // Reads the whole table once per run (a second call returns at once);
-    // creates the table in a database that has none. Raises OperationError.
+    // Reads the whole table once per run (a second call returns at once), in
+    // file-name order without regard to case; creates the table in a
+    // database that has none. Raises OperationError, also for a database file
+    // that does not exist (unless path is builtInPath, which is then made).
     void LoadDatabase(const QString &path, Prompter &prompter, bool quiet);
     // Adds record under index rowCount.
     void RegisterEntry(const EntryRecord &record);

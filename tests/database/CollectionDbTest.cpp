@@ -9,6 +9,7 @@
 
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -266,6 +267,37 @@ TEST_P(CollectionDbTest, FailedDeleteOfAReplacementLeavesTheTableAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Databases, CollectionDbTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          testdb::backendName);
+
+// A database file that is not there is made only where the program keeps its own.
+TEST(DatabaseFile, OnlyTheBuiltInDatabaseIsMadeWhenMissing)
+{
+    testdb::ensureCoreApplication();
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    CollectionDb db;
+    db.builtInPath = dir.filePath(QStringLiteral("data/collection.sqlite"));
+    const QString configured = dir.filePath(QStringLiteral("shared/collection.sqlite"));
+    db.dbPath = configured;
+    try {
+        db.EnsureDatabase(prompter, true);
+        ADD_FAILURE() << "a missing database file was opened";
+    } catch (const OperationError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot open the database ") + configured
+                                       + QStringLiteral(": the file does not exist"));
+    }
+    EXPECT_FALSE(db.dbLoaded);
+    // A commit does not make it either.
+    EntryRecord e;
+    e.fileName = QStringLiteral("Game (1992)(Pub) [Action].zip");
+    EXPECT_THROW(db.writeEntry(e, QString()), OperationError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("shared"))));
+
+    db.dbPath = db.builtInPath;
+    db.EnsureDatabase(prompter, true);
+    EXPECT_TRUE(db.dbLoaded);
+    EXPECT_EQ(db.rowCount, 0u);
+    EXPECT_TRUE(QFileInfo(db.builtInPath).isFile());
+}
 
 // Title numbers: no database needed.
 TEST(NextFreeMajorID, SkipsNumbersInUseAndNeverPassesTheEntryCount)
