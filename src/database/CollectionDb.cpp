@@ -236,10 +236,40 @@ void CollectionDb::LoadDatabase(const QString &path, Prompter &prompter, bool qu
             RegisterEntry(std::move(record));
         }
     }
+    sortLoaded(before);
     // The last row read stays the current entry, as parsing leaves it.
     if (rowCount > before)
         currentEntry = entries.back();
     dbLoaded = true;
+}
+
+void CollectionDb::sortLoaded(quint32 from)
+{
+    // One rule on every engine: SQLite orders by bytes ("de Blob" after
+    // "Zork") and PostgreSQL by its collation. Names equal but for case go
+    // by code units; the same name twice keeps the order the engine gave.
+    const size_t count = entries.size() - from;
+    std::vector<QString> keys;
+    keys.reserve(count);
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        keys.push_back(entries[from + i].fileName.toCaseFolded());
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (const int c = keys[a].compare(keys[b]); c != 0)
+            return c < 0;
+        return entries[from + a].fileName < entries[from + b].fileName;
+    });
+    std::vector<EntryRecord> sorted;
+    sorted.reserve(count);
+    for (const size_t i : order)
+        sorted.push_back(std::move(entries[from + i]));
+    for (size_t i = 0; i < count; ++i) {
+        entries[from + i] = std::move(sorted[i]);
+        // The later of two rows of one name still wins the name index.
+        nameIndex[entries[from + i].fileName] = quint32(from + i);
+    }
 }
 
 bool CollectionDb::loadBlocks(DbConnection &connection)

@@ -73,6 +73,9 @@ public:
     void writeEntry(const EntryRecord &record, const QString &oldName) const;
 
 private:
+    // Puts the entries from index from on in file-name order, case folded,
+    // and files their names again.
+    void sortLoaded(quint32 from);
     // Loads the table a block of rows at a time; false when the driver
     // cannot (the entries may then be half loaded).
     bool loadBlocks(DbConnection &connection);

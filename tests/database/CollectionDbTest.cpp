@@ -180,6 +180,37 @@ TEST_P(CollectionDbTest, LoadAppliesTheRulesForNumbers)
     EXPECT_EQ(collection.majorIndex.at(60), 4);
 }
 
+TEST_P(CollectionDbTest, LoadOrdersFileNamesWithoutRegardToCaseOnEveryEngine)
+{
+    const QStringList stored{QStringLiteral("Zork (1983)(Infocom) [Adventure].zip"),
+                             QStringLiteral("de Blob (1990)(P) [Action].zip"),
+                             QStringLiteral("alpha (1990)(P) [Action].zip"),
+                             QStringLiteral("Alpha (1990)(P) [Action].zip"),
+                             QStringLiteral("Beta (1990)(P) [Action].zip")};
+    for (const QString &name : stored)
+        addRow(entry(name, 40, 0));
+    // Names equal but for case go by code units: capitals first.
+    const QStringList expected{QStringLiteral("Alpha (1990)(P) [Action].zip"),
+                               QStringLiteral("alpha (1990)(P) [Action].zip"),
+                               QStringLiteral("Beta (1990)(P) [Action].zip"),
+                               QStringLiteral("de Blob (1990)(P) [Action].zip"),
+                               QStringLiteral("Zork (1983)(Infocom) [Adventure].zip")};
+    for (const bool inBlocks : {true, false}) {
+        SCOPED_TRACE(inBlocks ? "read in blocks" : "read row by row");
+        CollectionDb db;
+        db.readInBlocks = inBlocks;
+        db.dbPath = dbPath;
+        db.EnsureDatabase(prompter, true);
+        QStringList loaded;
+        for (const EntryRecord &e : db.entries)
+            loaded << e.fileName;
+        EXPECT_EQ(loaded, expected);
+        for (quint32 i = 0; i < db.rowCount; ++i)
+            EXPECT_EQ(db.nameIndex.at(db.entries[i].fileName), i);
+        EXPECT_EQ(db.currentEntry.fileName, expected.last());
+    }
+}
+
 TEST_P(CollectionDbTest, EmptyPathOnlyAsksForTheFileAndTheNextCallLoads)
 {
     addRow(entry(QStringLiteral("A (1990)(P) [Action].zip"), 40, 0));
