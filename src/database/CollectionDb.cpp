@@ -367,36 +367,47 @@ const EntryRecord *CollectionDb::find(const QString &fileName) const
     return at == nameIndex.end() ? nullptr : &entries[at->second];
 }
 
-void CollectionDb::writeEntry(const EntryRecord &record, const QString &oldName) const
+bool CollectionDb::writeEntry(const EntryRecord &record, const QString &oldName, const RowWriteStep &step) const
 {
     DbConnection connection(dbPath);
     connection.ensureTable();
     connection.begin();
+    if (!oldName.isEmpty()) {
+        // The old row goes first, so the new row can never be taken for it.
+        const QString table = connection.table();
+        const QString filename = connection.quoted(QStringLiteral("filename"));
+        const QString id = connection.rowIdentity();
+        if (!id.isEmpty()) {
+            connection.run(
+                QStringLiteral("DELETE FROM %1 WHERE %2 = (SELECT %2 FROM %1 WHERE %3 = ? ORDER BY %2 LIMIT 1)")
+                    .arg(table, id, filename),
+                {oldName});
+        } else {
+            // An engine whose rows we cannot name: the name alone must say which row goes.
+            QSqlQuery named =
+                connection.run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, filename), {oldName});
+            const int rows = named.next() ? named.value(0).toInt() : 0;
+            named.finish();
+            if (rows > 1)
+                throw OperationError(QStringLiteral("Several rows are named ") + oldName
+                                     + QStringLiteral("; this database cannot tell them apart."));
+            connection.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, filename), {oldName});
+        }
+    }
     CQZRSet row;
     row.FillRow(record);
     row.SetLanguageColumns(record.languages);
     row.addNew(connection);
-    if (!oldName.isEmpty()) {
-        // Rows carry no key of their own: the rows named oldName are read,
-        // all deleted, and all but the first written back.
-        const QString filename = connection.quoted(QStringLiteral("filename"));
-        QSqlQuery named = connection.run(
-            CQZRSet::selectAll(connection) + QStringLiteral(" WHERE ") + filename + QStringLiteral(" = ?"), {oldName});
-        std::vector<CQZRSet> keep;
-        bool first = true;
-        while (named.next()) {
-            if (!first)
-                keep.push_back(CQZRSet::fromRow(named));
-            first = false;
-        }
-        named.finish();
-        if (!first) {
-            connection.run(QStringLiteral("DELETE FROM ") + connection.table() + QStringLiteral(" WHERE ") + filename
-                               + QStringLiteral(" = ?"),
-                           {oldName});
-            for (const CQZRSet &other : keep)
-                other.addNew(connection);
-        }
+    if (step.apply && !step.apply()) {
+        connection.rollback();
+        return false;
     }
-    connection.commit();
+    try {
+        connection.commit();
+    } catch (const OperationError &) {
+        if (step.revert)
+            step.revert();
+        throw;
+    }
+    return true;
 }

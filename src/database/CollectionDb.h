@@ -12,6 +12,15 @@
 class DbConnection;
 class Prompter;
 
+// Work that must succeed together with a row write: apply runs inside the
+// row's transaction once the rows are written, and false from it undoes
+// them; revert undoes what apply did when the transaction then fails to commit.
+struct RowWriteStep
+{
+    std::function<bool()> apply;
+    std::function<void()> revert;
+};
+
 // The collection database: the table of curated titles, read whole once per
 // run and afterwards kept in step by the commits, which write single rows.
 class CollectionDb
@@ -68,9 +77,12 @@ public:
     const EntryRecord *find(const QString &fileName) const;
 
     // Writes record as a new row and, when oldName is not empty, deletes the
-    // first row named oldName; all or nothing. Raises OperationError (the
-    // table is then as it was). The loaded entries are not touched.
-    void writeEntry(const EntryRecord &record, const QString &oldName) const;
+    // first row named oldName by the engine's own row identity (other rows of
+    // that name, and columns this program does not know, stay as they are).
+    // step, when given, runs inside the transaction. All or nothing: false
+    // when step.apply refused, OperationError on a database error (the table
+    // is then as it was). The loaded entries are not touched.
+    bool writeEntry(const EntryRecord &record, const QString &oldName, const RowWriteStep &step = {}) const;
 
 private:
     // Puts the entries from index from on in file-name order, case folded,

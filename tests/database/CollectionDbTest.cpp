@@ -263,6 +263,26 @@ TEST_P(CollectionDbTest, ReplacementAddsTheNewRowAndDeletesOnlyTheFirstOldOne)
         row.setValue(column("notes"), QStringLiteral("second"));
         row.setValue(column("Spanish"), true);
     });
+    // A column this program does not know, as a shared database may have.
+    const auto curatorOf = [this](const QString &notes) {
+        DbConnection db(dbPath);
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                       .arg(db.quoted(QStringLiteral("curator")), db.table(), db.quoted(QStringLiteral("notes"))),
+                   {notes});
+        return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    {
+        DbConnection db(dbPath);
+        const QString curator = db.quoted(QStringLiteral("curator"));
+        db.run(QStringLiteral("ALTER TABLE ") + db.table() + QStringLiteral(" ADD COLUMN ") + curator
+               + QStringLiteral(" VARCHAR(255)"));
+        for (const char *notes : {"first", "second"}) {
+            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                       .arg(db.table(), curator, db.quoted(QStringLiteral("notes"))),
+                   {QStringLiteral("ann of ") + QLatin1String(notes), QLatin1String(notes)});
+        }
+    }
     collection.dbPath = dbPath;
     collection.writeEntry(entry(QStringLiteral("New (1990)(P) [Action].zip"), 40, 0),
                           QStringLiteral("Old (1990)(P) [Action].zip"));
@@ -273,6 +293,8 @@ TEST_P(CollectionDbTest, ReplacementAddsTheNewRowAndDeletesOnlyTheFirstOldOne)
     EXPECT_EQ(rows[1].value(column("notes")).toString(), QStringLiteral("second"));
     EXPECT_TRUE(rows[1].value(column("Spanish")).toBool());
     EXPECT_TRUE(rows[1].value(column("English")).isNull());
+    EXPECT_EQ(curatorOf(QStringLiteral("second")), QStringLiteral("ann of second"));
+    EXPECT_EQ(curatorOf(QStringLiteral("first")), QStringLiteral("(no row)"));
 
     // No row of that name: nothing is deleted.
     collection.writeEntry(entry(QStringLiteral("Third (1990)(P) [Action].zip"), 41, 0), QStringLiteral("Absent.zip"));
