@@ -53,6 +53,10 @@ AdvertDetector::AdvertDetector(const AdvertPaths &paths, const QString &scanFold
     : m_paths(paths), m_scanFolder(scanFolder), m_prompter(prompter), m_reviewer(reviewer),
       m_databaseStatus(QStringLiteral("Database not loaded"))
 {
+    m_spam.path = paths.spamTokenFile;
+    m_spam.minCount = kSpamMinCount;
+    m_ham.path = paths.hamTokenFile;
+    m_ham.minCount = kHamMinCount;
 }
 
 void AdvertDetector::notify()
@@ -69,43 +73,76 @@ void AdvertDetector::setScanStatus(const QString &text)
 
 void AdvertDetector::loadDatabase()
 {
-    if (!LoadTokenFile(m_spamTable, m_paths.spamTokenFile))
+    if (LoadTokenFile(m_spam.table, m_spam.path))
+        m_spam.merged = true;
+    else
         m_prompter.warning(QStringLiteral("You don't appear to have any SPAM token files."));
-    if (!LoadTokenFile(m_hamTable, m_paths.hamTokenFile))
+    if (LoadTokenFile(m_ham.table, m_ham.path))
+        m_ham.merged = true;
+    else
         m_prompter.warning(QStringLiteral("You don't appear to have any HAM token files."));
     m_databaseStatus = QStringLiteral("Database loaded");
     notify();
 }
 
-void AdvertDetector::save(const TokenTable &table, const QString &tokenFile, qint32 minCount)
+bool AdvertDetector::prepareToLearn(Store &store)
 {
+    if (store.merged)
+        return true;
+    // No file there (a folder in the way is no token file either): nothing stored to keep.
+    if (LoadTokenFile(store.table, store.path) || !QFileInfo(store.path).isFile()) {
+        store.merged = true;
+        return true;
+    }
+    m_prompter.warning(QStringLiteral("Unable to read token file ") + QDir::toNativeSeparators(store.path));
+    return false;
+}
+
+void AdvertDetector::learn(Store &store, const QByteArray &bytes)
+{
+    if (!prepareToLearn(store))
+        return;
+    Train(store.table, bytes);
+    save(store);
+}
+
+void AdvertDetector::save(const Store &store)
+{
+    const QByteArray bytes = encodeTokenFile(store.table, store.minCount);
+    // Nothing worth keeping never replaces tokens that are there.
+    if (bytes.isEmpty() && QFileInfo(store.path).size() > 0)
+        return;
     QString reason;
-    if (!SaveTokenFile(table, tokenFile, minCount, &reason))
-        m_prompter.warning(QStringLiteral("Unable to write token file ") + QDir::toNativeSeparators(tokenFile)
+    if (!SaveTokenFile(store.table, store.path, store.minCount, &reason))
+        m_prompter.warning(QStringLiteral("Unable to write token file ") + QDir::toNativeSeparators(store.path)
                            + QStringLiteral("\r\n") + reason);
 }
 
-int AdvertDetector::train(TokenTable &table, const QString &samples, const QString &tokenFile, qint32 minCount)
+int AdvertDetector::train(Store &store, const QString &samples)
 {
-    int read = 0;
     const QStringList files = filesBelow(samples, QStringLiteral("*.*"));
+    int read = 0;
+    if (!files.isEmpty() && !prepareToLearn(store))
+        return 0;
     for (const QString &path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue; // a sample that cannot be opened teaches nothing
-        Train(table, file.readAll());
+        Train(store.table, file.readAll());
         ++read;
     }
-    save(table, tokenFile, minCount);
+    // Nothing learnt: the token file stays as it is.
+    if (read == 0) {
+        m_prompter.warning(QStringLiteral("No training files in ") + QDir::toNativeSeparators(samples));
+        return 0;
+    }
+    save(store);
     return read;
 }
 
-int AdvertDetector::trainSpam()
-{
-    return train(m_spamTable, m_paths.spamSamples, m_paths.spamTokenFile, kSpamMinCount);
-}
+int AdvertDetector::trainSpam() { return train(m_spam, m_paths.spamSamples); }
 
-int AdvertDetector::trainHam() { return train(m_hamTable, m_paths.hamSamples, m_paths.hamTokenFile, kHamMinCount); }
+int AdvertDetector::trainHam() { return train(m_ham, m_paths.hamSamples); }
 
 bool AdvertDetector::browse()
 {
@@ -159,17 +196,15 @@ void AdvertDetector::scanZip(const QString &zipPath, AdvertScanSummary &summary)
             continue;
         }
         ++summary.classified;
-        if (Classify(m_spamTable, m_hamTable, *bytes) != AdvertVerdict::Advert)
+        if (Classify(m_spam.table, m_ham.table, *bytes) != AdvertVerdict::Advert)
             continue;
         ++summary.reviewed;
         switch (m_reviewer.reviewAdvert(name, CodePage::fromWindows1252(*bytes))) {
         case ReviewAnswer::Spam:
-            Train(m_spamTable, *bytes);
-            save(m_spamTable, m_paths.spamTokenFile, kSpamMinCount);
+            learn(m_spam, *bytes);
             break;
         case ReviewAnswer::NotSpam:
-            Train(m_hamTable, *bytes);
-            save(m_hamTable, m_paths.hamTokenFile, kHamMinCount);
+            learn(m_ham, *bytes);
             break;
         case ReviewAnswer::Uncle:
             return;

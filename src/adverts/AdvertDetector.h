@@ -47,7 +47,9 @@ struct AdvertScanSummary
 
 // The advert detector's training, scan and review, without a window. The two
 // tables start empty and live as long as the detector; every training run and
-// every answered review saves the table it changed at once.
+// every answered review saves the table it changed at once. A table's stored
+// tokens are merged in before it first learns anything, so a save never
+// drops what earlier sessions learnt.
 class AdvertDetector
 {
 public:
@@ -64,7 +66,8 @@ public:
     // Merges both token files into the tables; a missing file is named in a warning.
     void loadDatabase();
     // Counts every file below the sample folder (by path, case-insensitively)
-    // into its table and rewrites the token file. Returns the files read.
+    // into its table and rewrites the token file. Returns the files read; with
+    // none, the token file is left as it is.
     int trainSpam();
     int trainHam();
     // Asks for the folder to scan; false when the chooser was cancelled. The
@@ -78,16 +81,30 @@ public:
     const QString &scanStatus() const { return m_scanStatus; }
     const QString &scanFolder() const { return m_scanFolder; }
     const AdvertPaths &paths() const { return m_paths; }
-    const TokenTable &spamTable() const { return m_spamTable; }
-    const TokenTable &hamTable() const { return m_hamTable; }
+    const TokenTable &spamTable() const { return m_spam.table; }
+    const TokenTable &hamTable() const { return m_ham.table; }
 
     // Called whenever a status text or the scan folder changes, so a window
     // can repaint its labels while a scan runs.
     void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
 
 private:
-    int train(TokenTable &table, const QString &samples, const QString &tokenFile, qint32 minCount);
-    void save(const TokenTable &table, const QString &tokenFile, qint32 minCount);
+    // One table with its token file and whether that file is merged into it.
+    struct Store
+    {
+        TokenTable table;
+        QString path;
+        qint32 minCount = 1;
+        bool merged = false;
+    };
+
+    int train(Store &store, const QString &samples);
+    // Merges the stored tokens into a table that has not had them yet; false
+    // when a token file that is there cannot be read (the table must then
+    // not be saved over it).
+    bool prepareToLearn(Store &store);
+    void learn(Store &store, const QByteArray &bytes);
+    void save(const Store &store);
     void scanZip(const QString &zipPath, AdvertScanSummary &summary);
     void setScanStatus(const QString &text);
     void notify();
@@ -96,8 +113,8 @@ private:
     QString m_scanFolder;
     Prompter &m_prompter;
     AdvertReviewer &m_reviewer;
-    TokenTable m_spamTable;
-    TokenTable m_hamTable;
+    Store m_spam;
+    Store m_ham;
     QString m_databaseStatus;
     QString m_scanStatus;
     std::function<void()> m_changed;

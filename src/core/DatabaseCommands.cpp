@@ -5,7 +5,10 @@
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
 #include "database/DatabaseUpdates.h"
+#include "database/DbConnection.h"
 #include "database/YearLists.h"
+
+#include <QDir>
 
 namespace {
 
@@ -34,6 +37,13 @@ int loadForBatch(S &s)
         return 1;
     }
     return 0;
+}
+
+// A connection string may carry a password: only a file path is named.
+QString databaseName(const QString &dbPath)
+{
+    return DbConnection::isConnectionString(dbPath) ? QStringLiteral("(ODBC connection)")
+                                                    : QDir::toNativeSeparators(dbPath);
 }
 
 } // namespace
@@ -98,8 +108,14 @@ int runMakeListsMode(CurationSession &session, QTextStream &)
 {
     if (const int status = loadForBatch(session))
         return status;
-    // With no table loaded the lists are written empty.
+    // Lists from a table with no rows would blank every published list: a
+    // database that is new or not the one meant is never taken for that.
     const CollectionDb &db = session.database;
+    if (!db.dbLoaded || db.rowCount == 0) {
+        session.prompter().warning(QStringLiteral("The collection database has no entries; no list was written: ")
+                                   + databaseName(db.dbPath));
+        return 1;
+    }
     const QStringList failures = writeYearLists(db, session.settings.DOSBoxPath, db.clock().date().year());
     for (const QString &failure : failures)
         session.prompter().warning(QStringLiteral("Cannot write ") + failure);

@@ -178,7 +178,10 @@ void parseAndKeepStoredFields(const CdizInfo &parser, EntryRecord &row)
 }
 } // namespace
 
-CollectionDb::CollectionDb() : updateLogPath(perUserDataFolder() + QStringLiteral("/dailyUpdates.log")) {}
+CollectionDb::CollectionDb()
+    : builtInPath(defaultDatabasePath()), updateLogPath(perUserDataFolder() + QStringLiteral("/dailyUpdates.log"))
+{
+}
 
 void CollectionDb::EnsureDatabase(Prompter &prompter, bool quiet)
 {
@@ -202,9 +205,10 @@ void CollectionDb::LoadDatabase(const QString &path, Prompter &prompter, bool qu
     if (dbLoaded)
         return;
     Progress progress(prompter, quiet, QStringLiteral("Loading .mdb file..."));
-    if (!DbConnection::isConnectionString(path) && !path.isEmpty())
-        QDir().mkpath(QFileInfo(path).absolutePath());
-    DbConnection connection(path);
+    const bool builtIn = !path.isEmpty() && !builtInPath.isEmpty()
+                         && QDir::cleanPath(QFileInfo(path).absoluteFilePath())
+                                == QDir::cleanPath(QFileInfo(builtInPath).absoluteFilePath());
+    DbConnection connection(path, builtIn ? DbConnection::MissingFile::Create : DbConnection::MissingFile::Refuse);
     connection.ensureTable();
     idSearchStart = kFirstFreeMajorID;
     const quint32 before = rowCount;
@@ -232,10 +236,40 @@ void CollectionDb::LoadDatabase(const QString &path, Prompter &prompter, bool qu
             RegisterEntry(std::move(record));
         }
     }
+    sortLoaded(before);
     // The last row read stays the current entry, as parsing leaves it.
     if (rowCount > before)
         currentEntry = entries.back();
     dbLoaded = true;
+}
+
+void CollectionDb::sortLoaded(quint32 from)
+{
+    // One rule on every engine: SQLite orders by bytes ("de Blob" after
+    // "Zork") and PostgreSQL by its collation. Names equal but for case go
+    // by code units; the same name twice keeps the order the engine gave.
+    const size_t count = entries.size() - from;
+    std::vector<QString> keys;
+    keys.reserve(count);
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        keys.push_back(entries[from + i].fileName.toCaseFolded());
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (const int c = keys[a].compare(keys[b]); c != 0)
+            return c < 0;
+        return entries[from + a].fileName < entries[from + b].fileName;
+    });
+    std::vector<EntryRecord> sorted;
+    sorted.reserve(count);
+    for (const size_t i : order)
+        sorted.push_back(std::move(entries[from + i]));
+    for (size_t i = 0; i < count; ++i) {
+        entries[from + i] = std::move(sorted[i]);
+        // The later of two rows of one name still wins the name index.
+        nameIndex[entries[from + i].fileName] = quint32(from + i);
+    }
 }
 
 bool CollectionDb::loadBlocks(DbConnection &connection)
@@ -333,36 +367,47 @@ const EntryRecord *CollectionDb::find(const QString &fileName) const
     return at == nameIndex.end() ? nullptr : &entries[at->second];
 }
 
-void CollectionDb::writeEntry(const EntryRecord &record, const QString &oldName) const
+bool CollectionDb::writeEntry(const EntryRecord &record, const QString &oldName, const RowWriteStep &step) const
 {
     DbConnection connection(dbPath);
     connection.ensureTable();
     connection.begin();
+    if (!oldName.isEmpty()) {
+        // The old row goes first, so the new row can never be taken for it.
+        const QString table = connection.table();
+        const QString filename = connection.quoted(QStringLiteral("filename"));
+        const QString id = connection.rowIdentity();
+        if (!id.isEmpty()) {
+            connection.run(
+                QStringLiteral("DELETE FROM %1 WHERE %2 = (SELECT %2 FROM %1 WHERE %3 = ? ORDER BY %2 LIMIT 1)")
+                    .arg(table, id, filename),
+                {oldName});
+        } else {
+            // An engine whose rows we cannot name: the name alone must say which row goes.
+            QSqlQuery named =
+                connection.run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, filename), {oldName});
+            const int rows = named.next() ? named.value(0).toInt() : 0;
+            named.finish();
+            if (rows > 1)
+                throw OperationError(QStringLiteral("Several rows are named ") + oldName
+                                     + QStringLiteral("; this database cannot tell them apart."));
+            connection.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, filename), {oldName});
+        }
+    }
     CQZRSet row;
     row.FillRow(record);
     row.SetLanguageColumns(record.languages);
     row.addNew(connection);
-    if (!oldName.isEmpty()) {
-        // Rows carry no key of their own: the rows named oldName are read,
-        // all deleted, and all but the first written back.
-        const QString filename = connection.quoted(QStringLiteral("filename"));
-        QSqlQuery named = connection.run(
-            CQZRSet::selectAll(connection) + QStringLiteral(" WHERE ") + filename + QStringLiteral(" = ?"), {oldName});
-        std::vector<CQZRSet> keep;
-        bool first = true;
-        while (named.next()) {
-            if (!first)
-                keep.push_back(CQZRSet::fromRow(named));
-            first = false;
-        }
-        named.finish();
-        if (!first) {
-            connection.run(QStringLiteral("DELETE FROM ") + connection.table() + QStringLiteral(" WHERE ") + filename
-                               + QStringLiteral(" = ?"),
-                           {oldName});
-            for (const CQZRSet &other : keep)
-                other.addNew(connection);
-        }
+    if (step.apply && !step.apply()) {
+        connection.rollback();
+        return false;
     }
-    connection.commit();
+    try {
+        connection.commit();
+    } catch (const OperationError &) {
+        if (step.revert)
+            step.revert();
+        throw;
+    }
+    return true;
 }

@@ -33,12 +33,77 @@ QString lastNameOf(const QString &path)
     return path.mid(cut + 1);
 }
 
-// A move that never replaces a file: the target folder is made when missing.
-bool moveWithoutReplacing(const QString &source, const QString &target)
+bool samePath(const QString &a, const QString &b) { return QDir::cleanPath(a) == QDir::cleanPath(b); }
+
+// Why a committed ZIP could not go into its place, or empty when it can:
+// the collection folder must exist and nothing may be at the target yet.
+QString placementProblem(const EntryRecord &entry, const QString &source, const QString &name,
+                         const QString &collectionRoot)
 {
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    return moveFileNoReplace(source, target);
+    if (collectionRoot.trimmed().isEmpty() || !QFileInfo(collectionRoot).isDir())
+        return QStringLiteral("The collection folder does not exist: ") + QDir::toNativeSeparators(collectionRoot);
+    const QString folder = EntryFolder(entry, collectionRoot);
+    if (!folder.endsWith(u'/'))
+        return QStringLiteral("No folder of the collection takes ") + name;
+    const QString target = folder + name;
+    const QFileInfo there(target);
+    if (!samePath(source, target) && (there.exists() || there.isSymLink()))
+        return QStringLiteral("A file is already at ") + QDir::toNativeSeparators(target);
+    return {};
 }
+
+// The move of a committed ZIP into its place, done inside the row's
+// transaction so that a ZIP that stays where it was leaves no row. The place
+// follows the entry as the editor left it.
+class ZipPlacement
+{
+public:
+    ZipPlacement(const CollectionDb &db, const QString &source, const QString &name, const QString &collectionRoot)
+        : m_db(db), m_source(source), m_name(name), m_root(collectionRoot)
+    {
+        m_step.apply = [this] { return move(); };
+        m_step.revert = [this] {
+            if (m_moved)
+                moveFileNoReplace(m_target, m_source);
+        };
+    }
+    ZipPlacement(const ZipPlacement &) = delete; // the step's calls hold this object
+    ZipPlacement &operator=(const ZipPlacement &) = delete;
+
+    const RowWriteStep &step() const { return m_step; }
+    bool failed() const { return m_failed; }
+
+private:
+    bool move()
+    {
+        if (!placementProblem(m_db.currentEntry, m_source, m_name, m_root).isEmpty()) {
+            m_failed = true;
+            return false;
+        }
+        m_target = EntryFolder(m_db.currentEntry, m_root) + m_name;
+        try {
+            // Every time of the file becomes its last-access time.
+            SetFileDosTime(m_source, std::nullopt);
+        } catch (const OperationError &) {
+            // A file that is not there fails the move below.
+        }
+        if (samePath(m_source, m_target))
+            return true;
+        QDir().mkpath(QFileInfo(m_target).absolutePath());
+        m_moved = moveFileNoReplace(m_source, m_target);
+        m_failed = !m_moved;
+        return m_moved;
+    }
+
+    const CollectionDb &m_db;
+    QString m_source;
+    QString m_name;
+    QString m_root;
+    QString m_target;
+    RowWriteStep m_step;
+    bool m_moved = false;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -80,7 +145,7 @@ bool AppendUpdateLog(const CollectionDb &db, const QString &line)
     return bool(appendFileBytes(db.updateLogPath, (line + u'\n').toUtf8(), header));
 }
 
-bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode)
+bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode, const RowWriteStep *step)
 {
     const QString name = lastNameOf(path);
     if (work.db.nameIndex.count(name)) {
@@ -94,7 +159,7 @@ bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode)
             return false;
         oldName = picked.text;
     }
-    if (!CommitEntry(work, mode, oldName))
+    if (!CommitEntry(work, mode, oldName, step))
         return false;
     // Logged once the row is written, so a cancelled editor leaves no line.
     if (mode != CommitMode::ListImport) {
@@ -105,7 +170,7 @@ bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode)
     return true;
 }
 
-bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName)
+bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName, const RowWriteStep *step)
 {
     CollectionDb &db = work.db;
     EntryRecord &e = db.currentEntry;
@@ -147,7 +212,8 @@ bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName)
     }
     if (!work.dialogs.editDatabaseEntry(db))
         return false;
-    db.writeEntry(e, oldName);
+    if (!db.writeEntry(e, oldName, step ? *step : RowWriteStep{}))
+        return false;
     if (!oldName.isEmpty()) {
         if (const auto at = db.nameIndex.find(oldName); at != db.nameIndex.end())
             db.entries[at->second] = e;
@@ -171,20 +237,23 @@ void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFo
             work.prompter.warning(QStringLiteral("Fix filename and try again."));
             return;
         }
-        if (!AddEntry(work, relative, mode))
-            return;
+        const QString name = lastNameOf(relative);
         const QString source = QDir(zipFolder).filePath(relative);
-        const QString target = EntryFolder(db.currentEntry, collectionRoot) + lastNameOf(relative);
-        try {
-            // Every time of the file becomes its last-access time.
-            SetFileDosTime(source, std::nullopt);
-        } catch (const OperationError &) {
-            // A file that is not there fails the move below, with its message.
+        // Refused before the pick list and the editor: the row must never be
+        // written for a ZIP that cannot go into its place. A name already in
+        // the database gets its own message from AddEntry.
+        if (!db.find(name)) {
+            if (const QString problem = placementProblem(db.currentEntry, source, name, collectionRoot);
+                !problem.isEmpty()) {
+                work.prompter.warning(problem);
+                return;
+            }
         }
-        if (QDir::cleanPath(source) != QDir::cleanPath(target) && !moveWithoutReplacing(source, target)) {
-            // The row stays selected: the next pass finds the entry committed and stops.
-            work.prompter.warning(QStringLiteral("Error moving file! ") + source);
-            continue;
+        ZipPlacement placement(db, source, name, collectionRoot);
+        if (!AddEntry(work, relative, mode, &placement.step())) {
+            if (placement.failed())
+                work.prompter.warning(QStringLiteral("Error moving file! ") + source);
+            return;
         }
         zipList.removeRow(row);
     }

@@ -4,6 +4,7 @@
 
 class CollectionDb;
 class DatabaseDialogs;
+struct RowWriteStep;
 class ListTable;
 class Prompter;
 struct EntryRecord;
@@ -37,14 +38,17 @@ bool AppendUpdateLog(const CollectionDb &db, const QString &line);
 
 // Commits the ZIP at path (its name after the last separator) as a new entry
 // or as the replacement of a picked one. db.currentEntry holds its parsed name.
-bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode);
+// step, when given, runs in the row's transaction (see CollectionDb::writeEntry).
+bool AddEntry(DatabaseWork &work, const QString &path, CommitMode mode, const RowWriteStep *step = nullptr);
 // Completes db.currentEntry (from the entry oldName when not empty), shows
-// the editor and writes the row; false on Cancel (nothing written).
-bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName);
+// the editor and writes the row; false on Cancel or when step refused
+// (nothing written).
+bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName, const RowWriteStep *step = nullptr);
 
 // "Commit": every selected ZIP of the list in turn is committed and moved
 // from zipFolder into its place under collectionRoot; its row then leaves
-// the list. A move never replaces a file.
+// the list. A move never replaces a file, and a ZIP that cannot be moved
+// leaves no row behind: the command stops with a message.
 void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFolder, const QString &collectionRoot,
                     bool autoAdd);
 

@@ -1,9 +1,11 @@
 #include "database/DbConnection.h"
 
 #include "base/OperationError.h"
+#include "database/OdbcBulkReader.h"
 #include "database/QzrSchema.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -36,22 +38,41 @@ QString DbConnection::connectionString(const QString &dbPath)
     return QStringLiteral("DRIVER={SQLite3};StepAPI=1;Database=") + quotedValue(dbPath);
 }
 
-DbConnection::DbConnection(const QString &dbPath)
+DbConnection::DbConnection(const QString &dbPath, MissingFile missing)
     : m_dbPath(dbPath), m_name(QStringLiteral("tarvolend-db-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    if (!isConnectionString(dbPath) && !QFileInfo::exists(dbPath)) {
+        if (missing == MissingFile::Refuse)
+            fail(QStringLiteral("Cannot open the database "), QStringLiteral("the file does not exist"));
+        const QString folder = QFileInfo(dbPath).absolutePath();
+        if (!QDir().mkpath(folder))
+            fail(QStringLiteral("Cannot create the database "),
+                 QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder));
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    if (!m_db.isValid())
+    if (!m_db.isValid()) {
+        close();
         fail(QStringLiteral("Cannot open the database "),
              QStringLiteral("the Qt ODBC driver (QODBC) is not installed"));
+    }
     m_db.setDatabaseName(connectionString(dbPath));
-    if (!m_db.open())
-        fail(QStringLiteral("Cannot open the database "), m_db.lastError().text());
+    if (!m_db.open()) {
+        const QString reason = m_db.lastError().text();
+        close();
+        fail(QStringLiteral("Cannot open the database "), reason);
+    }
 }
 
 DbConnection::~DbConnection()
 {
     if (m_inTransaction)
         m_db.rollback();
+    close();
+}
+
+// A constructor that raises runs no destructor: it forgets its connection itself.
+void DbConnection::close()
+{
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -80,6 +101,16 @@ QString DbConnection::allColumns() const
     for (const QzrSchema::Column &column : QzrSchema::columns())
         names << quoted(column.name);
     return names.join(QStringLiteral(", "));
+}
+
+QString DbConnection::rowIdentity() const
+{
+    const QString engine = OdbcBulkReader(m_db).dbmsName();
+    if (engine.startsWith(QStringLiteral("SQLite"), Qt::CaseInsensitive))
+        return QStringLiteral("rowid");
+    if (engine.startsWith(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive))
+        return QStringLiteral("ctid");
+    return {};
 }
 
 void DbConnection::ensureTable()

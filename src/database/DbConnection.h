@@ -13,7 +13,12 @@
 class DbConnection
 {
 public:
-    explicit DbConnection(const QString &dbPath);
+    // Whether a database file that is not there may be made. The SQLite
+    // driver makes any file it is pointed at: a mistyped path would start an
+    // empty collection that the lists are then written from.
+    enum class MissingFile { Refuse, Create };
+
+    explicit DbConnection(const QString &dbPath, MissingFile missing = MissingFile::Refuse);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -25,6 +30,9 @@ public:
     QString table() const;
     // Every column of the table in binding order, quoted and comma-separated.
     QString allColumns() const;
+    // The engine's own name for a row, usable in a WHERE clause ("rowid" on
+    // SQLite, "ctid" on PostgreSQL); empty on an engine that has none we know.
+    QString rowIdentity() const;
 
     // Creates the collection table when the database has none.
     void ensureTable();
@@ -41,6 +49,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &reason) const;
+    void close();
 
     QString m_dbPath;
     QString m_name;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -62,6 +63,17 @@ private:
 
 } // namespace
 
+QStringList missingListLines(const QString &text)
+{
+    // A run of CRs is one break, as lists from the old tool have them; CR LF
+    // and a lone LF each end one line, so a blank line still ends the list.
+    static const QRegularExpression lineEnd(QStringLiteral("\\r+\\n?|\\n"));
+    QStringList lines = text.split(lineEnd);
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QStringList writeYearLists(const CollectionDb &db, const QString &folder, int lastYear)
 {
     ListWriter writer(folder);
@@ -114,7 +126,7 @@ void importMissingList(DatabaseWork &work)
     if (!work.db.dbLoaded)
         return;
     const CdizInfo parser(work.prompter);
-    for (const QString &piece : text.split(u'\r', Qt::SkipEmptyParts)) {
+    for (const QString &piece : missingListLines(text)) {
         const QString name = piece.trimmed();
         if (name.isEmpty())
             break;

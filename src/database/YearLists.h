@@ -12,6 +12,9 @@ struct DatabaseWork;
 // that could not be written: its path and the system's reason.
 QStringList writeYearLists(const CollectionDb &db, const QString &folder, int lastYear);
 
-// "import missing list": asks for a list of names (one per CR-separated
-// line, up to the first empty one) and commits each as a list import.
+// The lines of a missing list: ended by LF, CR LF or a run of CRs.
+QStringList missingListLines(const QString &text);
+
+// "import missing list": asks for a list of names (one per line, up to the
+// first empty one) and commits each as a list import.
 void importMissingList(DatabaseWork &work);

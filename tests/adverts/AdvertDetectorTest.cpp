@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -128,32 +130,67 @@ TEST_F(AdvertDetectorTest, TrainingReadsEverySampleBelowItsFolderAndRewritesTheT
     EXPECT_TRUE(prompter.messages.empty());
 }
 
-TEST_F(AdvertDetectorTest, TrainingKeepsEarlierCountsOnlyAfterALoad)
+TEST_F(AdvertDetectorTest, TrainingKeepsTheStoredCountsWithOrWithoutALoad)
 {
-    testutil::writeFile(paths.spamTokenFile, "0005 modem\r");
-    {
+    for (const bool loadFirst : {false, true}) {
+        SCOPED_TRACE(loadFirst ? "after Load database" : "without Load database");
+        testutil::writeFile(paths.spamTokenFile, "0005 modem\r");
+        prompter.messages.clear();
         auto detector = makeDetector();
-        detector->trainSpam(); // without a load: the file holds what this window learnt
-        EXPECT_TRUE(testutil::sameBytes("0002 call\r0002 board\r", spamFile()));
+        if (loadFirst)
+            detector->loadDatabase();
+        detector->trainSpam();
+        detector->trainSpam(); // twice: every count doubles, "baud" now reaches the file
+        const QByteArray file = spamFile();
+        EXPECT_TRUE(file.contains("0005 modem\r"));
+        EXPECT_TRUE(file.contains("0004 call\r"));
+        EXPECT_TRUE(file.contains("0002 baud\r"));
+        // A later load merges what is there already: nothing counts twice.
+        detector->loadDatabase();
+        EXPECT_EQ(detector->spamTable().find(TokenHash("modem"))->count, 5);
     }
-    testutil::writeFile(paths.spamTokenFile, "0005 modem\r");
-    auto detector = makeDetector();
-    detector->loadDatabase();
-    detector->trainSpam();
-    detector->trainSpam(); // twice: every count doubles, "baud" now reaches the file
-    const QByteArray file = spamFile();
-    EXPECT_TRUE(file.contains("0005 modem\r"));
-    EXPECT_TRUE(file.contains("0004 call\r"));
-    EXPECT_TRUE(file.contains("0002 baud\r"));
 }
 
-TEST_F(AdvertDetectorTest, MissingSampleFolderStillRewritesTheTokenFile)
+TEST_F(AdvertDetectorTest, TrainingWithNoSamplesLeavesTheTokenFileAsItIs)
 {
     paths.hamSamples = dir.filePath(u"no such folder"_s);
+    paths.spamSamples = dir.filePath(u"empty folder"_s);
+    QDir().mkpath(paths.spamSamples);
     testutil::writeFile(paths.hamTokenFile, "0003 game\r");
     auto detector = makeDetector();
     EXPECT_EQ(detector->trainHam(), 0);
-    EXPECT_EQ(hamFile(), QByteArray());
+    EXPECT_EQ(detector->trainSpam(), 0);
+    EXPECT_EQ(hamFile(), QByteArray("0003 game\r"));
+    EXPECT_FALSE(QFile::exists(paths.spamTokenFile)); // no empty file made either
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
+              (QStringList{u"No training files in "_s + QDir::toNativeSeparators(paths.hamSamples),
+                           u"No training files in "_s + QDir::toNativeSeparators(paths.spamSamples)}));
+}
+
+TEST_F(AdvertDetectorTest, NothingWorthKeepingNeverReplacesStoredTokens)
+{
+    // Every spam word is met once: below the spam file's minimum count, and
+    // the file holds only a word the table does not keep either.
+    testutil::writeFile(paths.spamSamples + u"/deeper/two.txt"_s, "unique words only\r\n");
+    testutil::writeFile(paths.spamSamples + u"/one.txt"_s, "other text here\r\n");
+    testutil::writeFile(paths.spamTokenFile, "0001 lonely\r");
+    auto detector = makeDetector();
+    EXPECT_EQ(detector->trainSpam(), 2);
+    EXPECT_EQ(spamFile(), QByteArray("0001 lonely\r"));
+}
+
+TEST_F(AdvertDetectorTest, UnreadableTokenFileIsNeverTrainedOver)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    testutil::writeFile(paths.spamTokenFile, "0005 modem\r");
+    QFile::setPermissions(paths.spamTokenFile, QFileDevice::WriteOwner);
+    auto detector = makeDetector();
+    EXPECT_EQ(detector->trainSpam(), 0);
+    QFile::setPermissions(paths.spamTokenFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(spamFile(), QByteArray("0005 modem\r"));
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
+              QStringList{u"Unable to read token file "_s + QDir::toNativeSeparators(paths.spamTokenFile)});
 }
 
 TEST_F(AdvertDetectorTest, TokenFileThatCannotBeWrittenIsNamedInAWarning)

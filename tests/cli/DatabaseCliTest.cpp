@@ -31,7 +31,7 @@ protected:
 
     void stored(const QString &name, bool ftp, bool inCollection, const QString &notes = QString())
     {
-        DbConnection db(dbPath);
+        DbConnection db(dbPath, DbConnection::MissingFile::Create);
         db.ensureTable();
         EntryRecord e;
         e.fileName = name;
@@ -66,13 +66,58 @@ TEST_F(DatabaseCliTest, MakeListsWritesTheYearListsFromTheDatabase)
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("19xxTodo.txt"))));
 }
 
-TEST_F(DatabaseCliTest, MdbUpdatesCreatesAMissingDatabaseAndEnds)
+TEST_F(DatabaseCliTest, OnlyTheBuiltInDatabaseIsMadeWhenMissing)
 {
+    // The configured file is not there: an error naming it, and no file made.
+    const CliResult refused =
+        runCli(exe, {QStringLiteral("-mdbupdates"), QStringLiteral("-commitMode")}, config.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(dbPath.toUtf8() + ": the file does not exist")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dbPath));
+
+    // Without a configured one the built-in database is made on first use.
+    QSettings(config.path() + QStringLiteral("/Tarvolend.conf"), QSettings::IniFormat)
+        .remove(QStringLiteral("dbConnection"));
+    const QTemporaryDir dataHome;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     const CliResult r = runCli(exe, {QStringLiteral("-mdbupdates"), QStringLiteral("-commitMode")}, config.path());
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
-    DbConnection db(dbPath);
+    DbConnection db(dataHome.filePath(QStringLiteral("Tarvolend/collection.sqlite")));
     EXPECT_EQ(db.database().record(db.table()).count(), 96);
+}
+
+// Published lists are never replaced from a database with nothing in it.
+TEST_F(DatabaseCliTest, MakeListsNeverBlanksTheListsFromAnEmptyOrMissingDatabase)
+{
+    struct Case
+    {
+        const char *name;
+        bool makeEmptyTable;
+        QByteArray message;
+    };
+    const QString master = QDir(lists()).filePath(QStringLiteral("master.txt"));
+    for (const Case &c : {Case{"configured file missing", false, dbPath.toUtf8() + ": the file does not exist"},
+                          Case{"table without rows", true,
+                               "The collection database has no entries; no list was written: " + dbPath.toUtf8()}}) {
+        SCOPED_TRACE(c.name);
+        if (c.makeEmptyTable) {
+            DbConnection db(dbPath, DbConnection::MissingFile::Create);
+            db.ensureTable();
+        }
+        testutil::writeFile(master, "\xEF\xBB\xBFPublished (1991)(Pub) [Action].zip\r\n");
+        const CliResult r = runCli(exe, {QStringLiteral("-makelists"), QStringLiteral("-quietmode")}, config.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(QDir(lists()).entryList(QDir::Files), QStringList{QStringLiteral("master.txt")});
+        EXPECT_EQ(testutil::readFile(master), "\xEF\xBB\xBFPublished (1991)(Pub) [Action].zip\r\n");
+        EXPECT_EQ(QFile::exists(dbPath), c.makeEmptyTable);
+    }
 }
 
 TEST_F(DatabaseCliTest, UnreachableDatabaseFailsTheRunWithTheReasonAndWritesNoList)

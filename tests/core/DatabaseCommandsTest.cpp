@@ -91,6 +91,7 @@ protected:
         session.database.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)); };
         session.scan.zipFolder = incoming() + u'/';
         QDir().mkpath(incoming());
+        QDir().mkpath(collection());
     }
 
     QString incoming() const { return QDir(m_dir.path()).filePath(QStringLiteral("incoming")); }
@@ -232,23 +233,86 @@ TEST_P(DatabaseCommandsTest, NameAlreadyInTheDatabaseStopsTheCommand)
     EXPECT_EQ(session.zipList.rowCount(), 1);
 }
 
-TEST_P(DatabaseCommandsTest, FailedMoveKeepsTheRowAndNeverReplacesAFile)
+// A ZIP that cannot go into its place leaves no row: refused before the pick
+// list when that is known at once, else undone with the row's transaction.
+TEST_P(DatabaseCommandsTest, ZipThatCannotBeMovedLeavesNoRowAndCanBeCommittedLater)
 {
-    waiting(kGame);
+    const QString source = QDir(incoming()).filePath(kGame);
     const QString placed = collection() + QStringLiteral("/Files/1992/") + kGame;
-    testutil::writeFile(placed, "already there");
-    dialogs.addAsNew();
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> before; // sets the scene, gives the expected message
+        bool askedFirst;                 // the pick list and the editor came up
+    };
+    const std::vector<Case> cases = {
+        {"a file already at the target",
+         [&] {
+             testutil::writeFile(placed, "already there");
+             return QStringLiteral("A file is already at ") + QDir::toNativeSeparators(placed);
+         },
+         false},
+        {"no collection folder",
+         [&] {
+             session.settings.collectionPath = collection() + QStringLiteral("-missing");
+             return QStringLiteral("The collection folder does not exist: ")
+                    + QDir::toNativeSeparators(session.settings.collectionPath);
+         },
+         false},
+        {"a file arrives at the target while the editor is open",
+         [&] {
+             dialogs.editor.push_back([&](CollectionDb &) {
+                 testutil::writeFile(placed, "already there");
+                 return true;
+             });
+             return QStringLiteral("Error moving file! ") + source;
+         },
+         true},
+        {"the ZIP goes away while the editor is open",
+         [&] {
+             dialogs.editor.push_back([&](CollectionDb &) { return QFile::remove(source); });
+             return QStringLiteral("Error moving file! ") + source;
+         },
+         true},
+    };
+    const auto clearScene = [&] {
+        QDir(collection()).removeRecursively();
+        QDir().mkpath(collection());
+        session.settings.collectionPath = collection();
+        session.zipList.clear();
+        prompter.messages.clear();
+        dialogs.pickTitles.clear();
+        waiting(kGame);
+        dialogs.addAsNew();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearScene();
+        const QString expected = c.before();
+        ASSERT_TRUE(run(CommandId::CommitSelected));
+
+        EXPECT_EQ(warnings(), QStringList{expected});
+        EXPECT_EQ(dialogs.pickTitles.size(), c.askedFirst ? 1 : 0);
+        dialogs.picks.clear();
+        EXPECT_TRUE(storedNames().isEmpty());
+        EXPECT_EQ(session.database.find(kGame), nullptr);
+        EXPECT_EQ(session.database.rowCount, 0u);
+        EXPECT_FALSE(QFile::exists(session.database.updateLogPath));
+        EXPECT_EQ(session.zipList.rowCount(), 1);
+        if (QFile::exists(placed)) {
+            EXPECT_EQ(testutil::readFile(placed), "already there"); // never replaced
+        }
+    }
+
+    // Once the way is clear the same ZIP commits: nothing was left to refuse it.
+    clearScene();
     dialogs.editorOk();
     ASSERT_TRUE(run(CommandId::CommitSelected));
-
-    const QString source = QDir(incoming()).filePath(kGame);
-    EXPECT_EQ(warnings(), (QStringList{QStringLiteral("Error moving file! ") + source,
-                                       QStringLiteral("This entry is already in the database! ")}));
-    EXPECT_EQ(testutil::readFile(placed), "already there");
-    EXPECT_TRUE(QFile::exists(source));
-    EXPECT_EQ(storedNames(), QStringList{kGame}); // the entry stays committed
-    EXPECT_EQ(session.zipList.rowCount(), 1);
-    EXPECT_TRUE(session.zipList.isSelected(0));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'|').toStdString();
+    EXPECT_EQ(storedNames(), QStringList{kGame});
+    EXPECT_EQ(testutil::readFile(placed), "PK zip bytes of " + kGame.toUtf8());
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(session.zipList.rowCount(), 0);
 }
 
 TEST_P(DatabaseCommandsTest, FailureBetweenAddAndDeleteLeavesTableAndEntriesAsTheyWere)
@@ -303,13 +367,29 @@ TEST_P(DatabaseCommandsTest, MissingListImportCommitsEachNameOutsideTheCollectio
     EXPECT_FALSE(first->ftp);
     EXPECT_FALSE(QFile::exists(session.database.updateLogPath)); // imports are not logged
 
-    // Line feeds alone do not separate names.
-    testutil::writeFile(list, "One (1990)(Pub) [Action].zip\nTwo (1990)(Pub) [Action].zip");
-    prompter.answerChooser(list);
-    dialogs.addAsNew();
-    dialogs.editorOk();
-    ASSERT_TRUE(run(CommandId::ImportMissingList));
-    EXPECT_EQ(dialogs.pickTitles.last(), QStringLiteral("One (1990)(Pub) [Action].zip\nTwo (1990)(Pub) [Action].zip"));
+    // Lists saved with line feeds alone, or carriage returns alone, import every name too.
+    struct Case
+    {
+        const char *eol;
+        QString one;
+        QString two;
+    };
+    for (const Case &c :
+         {Case{"\n", QStringLiteral("One (1990)(Pub) [Action].zip"), QStringLiteral("Two (1990)(Pub) [Action].zip")},
+          Case{"\r", QStringLiteral("Three (1990)(Pub) [Action].zip"),
+               QStringLiteral("Four (1990)(Pub) [Action].zip")}}) {
+        SCOPED_TRACE(c.eol[0] == '\n' ? "LF" : "CR");
+        testutil::writeFile(list, c.one.toUtf8() + c.eol + c.two.toUtf8() + c.eol);
+        prompter.answerChooser(list);
+        dialogs.pickTitles.clear();
+        for (int i = 0; i < 2; ++i) {
+            dialogs.addAsNew();
+            dialogs.editorOk();
+        }
+        ASSERT_TRUE(run(CommandId::ImportMissingList));
+        EXPECT_EQ(dialogs.pickTitles, (QStringList{c.one, c.two}));
+        EXPECT_NE(session.database.find(c.two), nullptr);
+    }
 }
 
 TEST_P(DatabaseCommandsTest, MdbCheckShowsTheReportInTheViewer)

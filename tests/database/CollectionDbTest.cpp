@@ -9,6 +9,7 @@
 
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -179,6 +180,37 @@ TEST_P(CollectionDbTest, LoadAppliesTheRulesForNumbers)
     EXPECT_EQ(collection.majorIndex.at(60), 4);
 }
 
+TEST_P(CollectionDbTest, LoadOrdersFileNamesWithoutRegardToCaseOnEveryEngine)
+{
+    const QStringList stored{QStringLiteral("Zork (1983)(Infocom) [Adventure].zip"),
+                             QStringLiteral("de Blob (1990)(P) [Action].zip"),
+                             QStringLiteral("alpha (1990)(P) [Action].zip"),
+                             QStringLiteral("Alpha (1990)(P) [Action].zip"),
+                             QStringLiteral("Beta (1990)(P) [Action].zip")};
+    for (const QString &name : stored)
+        addRow(entry(name, 40, 0));
+    // Names equal but for case go by code units: capitals first.
+    const QStringList expected{QStringLiteral("Alpha (1990)(P) [Action].zip"),
+                               QStringLiteral("alpha (1990)(P) [Action].zip"),
+                               QStringLiteral("Beta (1990)(P) [Action].zip"),
+                               QStringLiteral("de Blob (1990)(P) [Action].zip"),
+                               QStringLiteral("Zork (1983)(Infocom) [Adventure].zip")};
+    for (const bool inBlocks : {true, false}) {
+        SCOPED_TRACE(inBlocks ? "read in blocks" : "read row by row");
+        CollectionDb db;
+        db.readInBlocks = inBlocks;
+        db.dbPath = dbPath;
+        db.EnsureDatabase(prompter, true);
+        QStringList loaded;
+        for (const EntryRecord &e : db.entries)
+            loaded << e.fileName;
+        EXPECT_EQ(loaded, expected);
+        for (quint32 i = 0; i < db.rowCount; ++i)
+            EXPECT_EQ(db.nameIndex.at(db.entries[i].fileName), i);
+        EXPECT_EQ(db.currentEntry.fileName, expected.last());
+    }
+}
+
 TEST_P(CollectionDbTest, EmptyPathOnlyAsksForTheFileAndTheNextCallLoads)
 {
     addRow(entry(QStringLiteral("A (1990)(P) [Action].zip"), 40, 0));
@@ -231,6 +263,26 @@ TEST_P(CollectionDbTest, ReplacementAddsTheNewRowAndDeletesOnlyTheFirstOldOne)
         row.setValue(column("notes"), QStringLiteral("second"));
         row.setValue(column("Spanish"), true);
     });
+    // A column this program does not know, as a shared database may have.
+    const auto curatorOf = [this](const QString &notes) {
+        DbConnection db(dbPath);
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                       .arg(db.quoted(QStringLiteral("curator")), db.table(), db.quoted(QStringLiteral("notes"))),
+                   {notes});
+        return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    {
+        DbConnection db(dbPath);
+        const QString curator = db.quoted(QStringLiteral("curator"));
+        db.run(QStringLiteral("ALTER TABLE ") + db.table() + QStringLiteral(" ADD COLUMN ") + curator
+               + QStringLiteral(" VARCHAR(255)"));
+        for (const char *notes : {"first", "second"}) {
+            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                       .arg(db.table(), curator, db.quoted(QStringLiteral("notes"))),
+                   {QStringLiteral("ann of ") + QLatin1String(notes), QLatin1String(notes)});
+        }
+    }
     collection.dbPath = dbPath;
     collection.writeEntry(entry(QStringLiteral("New (1990)(P) [Action].zip"), 40, 0),
                           QStringLiteral("Old (1990)(P) [Action].zip"));
@@ -241,6 +293,8 @@ TEST_P(CollectionDbTest, ReplacementAddsTheNewRowAndDeletesOnlyTheFirstOldOne)
     EXPECT_EQ(rows[1].value(column("notes")).toString(), QStringLiteral("second"));
     EXPECT_TRUE(rows[1].value(column("Spanish")).toBool());
     EXPECT_TRUE(rows[1].value(column("English")).isNull());
+    EXPECT_EQ(curatorOf(QStringLiteral("second")), QStringLiteral("ann of second"));
+    EXPECT_EQ(curatorOf(QStringLiteral("first")), QStringLiteral("(no row)"));
 
     // No row of that name: nothing is deleted.
     collection.writeEntry(entry(QStringLiteral("Third (1990)(P) [Action].zip"), 41, 0), QStringLiteral("Absent.zip"));
@@ -266,6 +320,37 @@ TEST_P(CollectionDbTest, FailedDeleteOfAReplacementLeavesTheTableAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Databases, CollectionDbTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          testdb::backendName);
+
+// A database file that is not there is made only where the program keeps its own.
+TEST(DatabaseFile, OnlyTheBuiltInDatabaseIsMadeWhenMissing)
+{
+    testdb::ensureCoreApplication();
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    CollectionDb db;
+    db.builtInPath = dir.filePath(QStringLiteral("data/collection.sqlite"));
+    const QString configured = dir.filePath(QStringLiteral("shared/collection.sqlite"));
+    db.dbPath = configured;
+    try {
+        db.EnsureDatabase(prompter, true);
+        ADD_FAILURE() << "a missing database file was opened";
+    } catch (const OperationError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot open the database ") + configured
+                                       + QStringLiteral(": the file does not exist"));
+    }
+    EXPECT_FALSE(db.dbLoaded);
+    // A commit does not make it either.
+    EntryRecord e;
+    e.fileName = QStringLiteral("Game (1992)(Pub) [Action].zip");
+    EXPECT_THROW(db.writeEntry(e, QString()), OperationError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("shared"))));
+
+    db.dbPath = db.builtInPath;
+    db.EnsureDatabase(prompter, true);
+    EXPECT_TRUE(db.dbLoaded);
+    EXPECT_EQ(db.rowCount, 0u);
+    EXPECT_TRUE(QFileInfo(db.builtInPath).isFile());
+}
 
 // Title numbers: no database needed.
 TEST(NextFreeMajorID, SkipsNumbersInUseAndNeverPassesTheEntryCount)

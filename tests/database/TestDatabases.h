@@ -175,7 +175,7 @@ private:
     bool m_running = false;
 };
 
-// A fresh, empty database of one kind for one test: an SQLite file in a
+// A fresh, empty database of one kind for one test: a new SQLite file in a
 // temporary folder, or the test server with its table dropped.
 class FreshDatabase
 {
@@ -184,8 +184,12 @@ public:
     QString open(Backend backend)
     {
         ensureCoreApplication();
-        if (backend == Backend::SQLite)
-            return m_dir.filePath(QStringLiteral("collection.sqlite"));
+        if (backend == Backend::SQLite) {
+            // Made here: the program makes no database file but its built-in one.
+            const QString path = m_dir.filePath(QStringLiteral("collection.sqlite"));
+            DbConnection made(path, DbConnection::MissingFile::Create);
+            return path;
+        }
         PostgresServer &server = PostgresServer::instance();
         if (!server.available()) {
             skipReason = QStringLiteral("PostgreSQL tests skipped: ") + server.problem();

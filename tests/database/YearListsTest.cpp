@@ -82,3 +82,30 @@ TEST(YearLists, FileThatCannotBeWrittenIsReportedAndTheOthersStillAre)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MissingListLines, EveryLineEndSeparatesNamesAndABlankLineEndsTheList)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QStringList lines;
+    };
+    const QStringList ab{QStringLiteral("A"), QStringLiteral("B")};
+    const std::vector<Case> cases = {
+        {"CR LF", QStringLiteral("A\r\nB\r\n"), ab},
+        {"LF", QStringLiteral("A\nB\n"), ab},
+        {"CR", QStringLiteral("A\rB\r"), ab},
+        {"a run of CRs is one break", QStringLiteral("A\r\r\rB"), ab},
+        {"mixed", QStringLiteral("A\nB\r\nC"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+        {"blank CR LF line", QStringLiteral("A\r\n\r\nB"), {QStringLiteral("A"), QString(), QStringLiteral("B")}},
+        {"blank LF line", QStringLiteral("A\n\nB"), {QStringLiteral("A"), QString(), QStringLiteral("B")}},
+        {"no line end", QStringLiteral("A"), {QStringLiteral("A")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(missingListLines(c.text), c.lines) << c.name;
+}
+
+} // namespace
