@@ -52,21 +52,22 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
                            session.flags.quietMode);
     case CommandLine::Mode::Audit:
     case CommandLine::Mode::FixDat: {
+        const bool audit = commandLine.mode == CommandLine::Mode::Audit;
+        if (audit ? !commandLine.audit : !commandLine.fixDat) {
+            prompter.warning(usageText(commandLine.mode));
+            return 2;
+        }
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = commandLine.mode == CommandLine::Mode::Audit
-                               ? runAudit(session, commandLine.arguments, stream)
-                               : runFixDat(session, commandLine.arguments, stream);
+        const int status = audit ? runAudit(session, *commandLine.audit, stream)
+                                 : runFixDat(session, *commandLine.fixDat, stream);
         stream.flush();
         return status;
     }
     case CommandLine::Mode::CheckName: {
-        const qsizetype at = commandLine.arguments.indexOf(QStringLiteral("-checkname"));
-        // The name follows the switch; a missing name checks the empty name.
-        const QString name = at >= 0 ? commandLine.arguments.value(at + 1) : commandLine.fileArgument;
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = runCheckName(name, prompter, stream);
+        const int status = runCheckName(commandLine.checkName, prompter, stream);
         stream.flush();
         return status;
     }

@@ -82,12 +82,15 @@ void ZipEntryHasher::count(quint64 bytes)
         progress(m_done, m_declared);
 }
 
-std::optional<quint64> ZipEntryHasher::libzipIndex(qsizetype record, const QString &name)
+std::optional<quint64> ZipEntryHasher::libzipIndex(qsizetype record, const QString &name, Lookup lookup)
 {
     // Both read the same directory in the same order, so the index carries
     // over; a name check catches the archive where they disagree.
     if (m_sameOrder && listingName(m_archive.entryName(quint64(record))) == name)
         return quint64(record);
+    // By name, a repeated name would stand for another record.
+    if (lookup == Lookup::SameRecordOnly)
+        return std::nullopt;
     if (!m_libzipIndexed) {
         m_libzipIndexed = true;
         const qint64 count = m_archive.entryCount();
@@ -110,21 +113,37 @@ QString ZipEntryHasher::sha1(const QString &entryName)
     const auto found = m_records.constFind(name);
     if (found == m_records.constEnd())
         return QString();
-    const CentralRecord &record = m_parser.records()[size_t(*found)];
-    if (record.method == 0 || record.method == 8)
-        return sha1Direct(record);
-    return sha1ViaLibzip(*found, name);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const bool whole =
+        decode(*found, Lookup::ByName, [&hash](const char *data, qint64 n) { hash.addData(QByteArrayView(data, n)); });
+    if (!whole)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
-QString ZipEntryHasher::sha1Direct(const CentralRecord &record)
+bool ZipEntryHasher::checkRecord(qsizetype index)
 {
-    // Encrypted data hashes to nothing useful.
+    if (!m_refusal.isEmpty() || !m_file.isOpen() || index < 0 || index >= recordCount())
+        return false;
+    return decode(index, Lookup::SameRecordOnly, {});
+}
+
+bool ZipEntryHasher::decode(qsizetype record, Lookup lookup, const Sink &sink)
+{
+    const CentralRecord &r = m_parser.records()[size_t(record)];
+    if (r.method == 0 || r.method == 8)
+        return decodeDirect(r, sink);
+    return decodeViaLibzip(record, lookup, sink);
+}
+
+bool ZipEntryHasher::decodeDirect(const CentralRecord &record, const Sink &sink)
+{
+    // Encrypted data decodes to nothing useful.
     if (record.flags & 0x0001)
-        return QString();
+        return false;
     const quint64 declared = record.uncompressedSize;
     if (!m_file.seek(qint64(record.dataOffset)))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+        return false;
     quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
     quint64 total = 0;
     auto take = [&](const char *data, qint64 n) {
@@ -132,7 +151,8 @@ QString ZipEntryHasher::sha1Direct(const CentralRecord &record)
         // A stream that inflates past its declared size is cut off here.
         if (total > declared)
             return false;
-        hash.addData(QByteArrayView(data, n));
+        if (sink)
+            sink(data, n);
         crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
         count(quint64(n));
         return true;
@@ -142,17 +162,17 @@ QString ZipEntryHasher::sha1Direct(const CentralRecord &record)
     quint64 left = record.compressedSize;
     if (record.method == 0) {
         if (left != declared)
-            return QString();
+            return false;
         while (left > 0) {
             const qint64 want = qint64(std::min<quint64>(left, in.size()));
             if (m_file.read(in.data(), want) != want || !take(in.data(), want))
-                return QString();
+                return false;
             left -= quint64(want);
         }
     } else {
         z_stream stream{};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return QString();
+            return false;
         std::vector<char> out(64 * 1024);
         int rc = Z_OK;
         bool ok = true;
@@ -181,14 +201,12 @@ QString ZipEntryHasher::sha1Direct(const CentralRecord &record)
         }
         inflateEnd(&stream);
         if (!ok)
-            return QString();
+            return false;
     }
-    if (total != declared || crc != record.crc)
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    return total == declared && crc == record.crc;
 }
 
-QString ZipEntryHasher::sha1ViaLibzip(qsizetype record, const QString &name)
+bool ZipEntryHasher::decodeViaLibzip(qsizetype record, Lookup lookup, const Sink &sink)
 {
     if (!m_libzipTried) {
         m_libzipTried = true;
@@ -196,34 +214,33 @@ QString ZipEntryHasher::sha1ViaLibzip(qsizetype record, const QString &name)
             m_sameOrder = m_archive.entryCount() == qint64(m_parser.records().size());
     }
     if (!m_archive.isOpen())
-        return QString();
-    const quint64 declared = m_parser.records()[size_t(record)].uncompressedSize;
-    const std::optional<quint64> index = libzipIndex(record, name);
+        return false;
+    const CentralRecord &r = m_parser.records()[size_t(record)];
+    const std::optional<quint64> index = libzipIndex(record, listingName(r.name), lookup);
     if (!index)
-        return QString();
+        return false;
     LibzipArchive::File entry = m_archive.openEntry(*index);
     if (!entry)
-        return QString();
+        return false;
 
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const quint64 declared = r.uncompressedSize;
     std::vector<char> buffer(64 * 1024);
     quint64 total = 0;
     while (true) {
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0)
-            return QString(); // also the CRC check at the end of the entry
+            return false; // also the CRC check at the end of the entry
         if (n == 0)
             break;
         total += quint64(n);
         // A stream that inflates past its declared size is cut off here.
         if (total > declared)
-            return QString();
-        hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
+            return false;
+        if (sink)
+            sink(buffer.data(), qint64(n));
         count(quint64(n));
     }
-    if (total != declared || zip_fclose(entry.release()) != 0)
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    return total == declared && zip_fclose(entry.release()) == 0;
 }
 
 QString HashZipEntrySha1(const QString &zipPath, const QString &entryName)

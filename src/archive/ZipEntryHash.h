@@ -36,17 +36,36 @@ public:
     // or slashes.
     QString sha1(const QString &entryName);
 
+    // The entries open() read, one per central directory record, in
+    // directory order; record i is checked by checkRecord(i).
+    qsizetype recordCount() const { return qsizetype(m_parser.records().size()); }
+    const CentralRecord &record(qsizetype index) const { return m_parser.records()[size_t(index)]; }
+
+    // Decodes record index from its own local header (never looked up by
+    // name, so a repeated name or a folder entry is checked as itself) and
+    // compares the data with the record's CRC-32 and size. False when they
+    // differ, the data cannot be decoded, or the archive was refused.
+    bool checkRecord(qsizetype index);
+
     // Told the bytes hashed so far and the total the archive declares, as
     // hashing goes on: long archives keep a progress window moving.
     std::function<void(quint64 done, quint64 total)> progress;
 
 private:
     bool refuse(const QString &reason);
-    std::optional<quint64> libzipIndex(qsizetype record, const QString &name);
-    // Stored and deflated entries are read here, from the records the
+    // How a record is found in libzip's directory: a lookup by name is for
+    // callers that name an entry; a check of one record accepts only the
+    // entry at the same index.
+    enum class Lookup { ByName, SameRecordOnly };
+    std::optional<quint64> libzipIndex(qsizetype record, const QString &name, Lookup lookup);
+    // Decodes record whole, bounded by its declared size, handing each piece
+    // to sink (when set); true when the data match the record's CRC-32 and
+    // size. Stored and deflated entries are read here, from the records the
     // listing came from; libzip serves only the other methods.
-    QString sha1Direct(const CentralRecord &record);
-    QString sha1ViaLibzip(qsizetype record, const QString &name);
+    using Sink = std::function<void(const char *data, qint64 size)>;
+    bool decode(qsizetype record, Lookup lookup, const Sink &sink);
+    bool decodeDirect(const CentralRecord &record, const Sink &sink);
+    bool decodeViaLibzip(qsizetype record, Lookup lookup, const Sink &sink);
     void count(quint64 bytes);
 
     QString m_path;

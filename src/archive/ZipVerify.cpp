@@ -22,14 +22,19 @@ ZipVerdict verifyZip(const QString &zipPath)
         return {false, hasher.refusal()};
     QStringList bad;
     qsizetype badCount = 0;
-    for (const QString &name : hasher.entryNames()) {
-        if (name.endsWith(u'\\'))
+    // Every record of the directory, each from its own local header: a
+    // damaged entry behind a sound one of the same name, or data hidden in a
+    // folder entry, are entries too.
+    for (qsizetype i = 0; i < hasher.recordCount(); ++i) {
+        const CentralRecord &record = hasher.record(i);
+        // Declares nothing and holds nothing (some writers mark such a folder
+        // as deflated): there is no stream to decode.
+        if (record.compressedSize == 0 && record.uncompressedSize == 0 && record.crc == 0)
             continue;
-        // The hasher reads each entry whole and fails on a CRC or size mismatch.
-        if (!hasher.sha1(name).isEmpty())
+        if (hasher.checkRecord(i))
             continue;
         if (++badCount <= kNamesShown)
-            bad << name;
+            bad << QString(record.name).replace(u'/', u'\\');
     }
     if (badCount == 0)
         return {};

@@ -6,8 +6,9 @@
 #include <functional>
 #include <vector>
 
-// Deep check of archives: every entry decompressed and its CRC-32 and size
-// compared with the central directory, at the hashing's bounded cost
+// Deep check of archives: every central directory record decompressed from
+// its own local header (folder entries and repeated names included) and its
+// CRC-32 and size compared with the record, at the hashing's bounded cost
 // (overlapping data or an implausible ratio refuses the archive).
 struct ZipVerdict
 {

@@ -4,6 +4,7 @@
 #include "audit/AuditTypes.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
+#include "catalogue/DatReader.h"
 #include "core/Commands.h"
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
@@ -63,60 +65,6 @@ void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
             out << cell;
     }
     out << '\n';
-}
-
-struct AuditArguments
-{
-    QString dat;
-    QString folder;
-    QString report;
-    bool recurse = false;
-    bool files = false;
-    bool verify = false;
-    bool valid = false;
-};
-
-AuditArguments parseArguments(const QStringList &args)
-{
-    AuditArguments a;
-    // Switches are found by substring in the whole command line, as every
-    // other switch is. "-recursive" (the help text's spelling) does not
-    // contain "-recurse", so it is asked for by name.
-    const QString whole = args.join(u' ');
-    a.recurse = whole.contains(QStringLiteral("-recurse")) || whole.contains(QStringLiteral("-recursive"));
-    a.files = whole.contains(QStringLiteral("-files"));
-    a.verify = whole.contains(QStringLiteral("-verify"));
-
-    qsizetype reportValue = -1;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i].startsWith(QStringLiteral("-report"))) {
-            if (i + 1 >= args.size())
-                return a; // -report without its file
-            reportValue = i + 1;
-            a.report = args[i + 1];
-            break;
-        }
-    }
-
-    qsizetype auditAt = -1;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i].startsWith(u'-') && args[i].contains(QStringLiteral("-audit"))) {
-            auditAt = i;
-            break;
-        }
-    }
-    QStringList plain;
-    for (qsizetype i = auditAt + 1; i < args.size() && plain.size() < 2; ++i) {
-        if (i == reportValue || args[i].startsWith(u'-'))
-            continue;
-        plain << args[i];
-    }
-    if (plain.size() < 2)
-        return a;
-    a.dat = plain[0];
-    a.folder = plain[1];
-    a.valid = true;
-    return a;
 }
 
 // Every scored row's ZIP decompressed (both cores), then every row written
@@ -177,8 +125,16 @@ bool auditFolder(CurationSession &session, const QString &dat, const QString &fo
         std::async(std::launch::async, [&session] { return session.loadDat(DatSource::CommandLine); });
     bool datUsable = true;
     auto waitForDat = [&] {
-        if (datLoad.valid())
-            datUsable = datLoad.get().usable();
+        if (!datLoad.valid())
+            return;
+        const DatReadResult loaded = datLoad.get();
+        datUsable = loaded.usable();
+        // Refused at its first game, the DAT would make every ZIP unknown and
+        // every game missing: that is no audit, whatever else it holds.
+        if (loaded.status == DatReadResult::Status::Corrupt && session.catalogue.gameCount == 0) {
+            prompter.warning(QStringLiteral("No game could be loaded from ") + dat);
+            datUsable = false;
+        }
     };
 
     // The same commands the window runs, without their greying: a DAT of no
@@ -206,14 +162,9 @@ bool auditFolder(CurationSession &session, const QString &dat, const QString &fo
     return datUsable;
 }
 
-int runAudit(CurationSession &session, const QStringList &args, QTextStream &out)
+int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
 {
     Prompter &prompter = session.prompter();
-    const AuditArguments a = parseArguments(args);
-    if (!a.valid) {
-        prompter.warning(QStringLiteral("Usage: -audit DAT FOLDER [-recurse] [-files] [-verify] [-report FILE]"));
-        return 2;
-    }
 
     // With -verify the row gets one more cell, written once its ZIP was checked.
     const ListTable &zipList = session.zipList;

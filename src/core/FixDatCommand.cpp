@@ -80,24 +80,11 @@ FixDatSummary writeFixDatFile(CurationSession &session, const QString &path, Pro
     return summary;
 }
 
-int runFixDat(CurationSession &session, const QStringList &args, QTextStream &out)
+int runFixDat(CurationSession &session, const FixDatRequest &request, QTextStream &out)
 {
-    Prompter &prompter = session.prompter();
-    const qsizetype at = args.indexOf(u"-fixdat"_s);
-    QStringList plain;
-    for (qsizetype i = at + 1; i < args.size() && plain.size() < 3; ++i) {
-        if (!args[i].startsWith(u'-'))
-            plain << args[i];
-    }
-    if (at < 0 || plain.size() < 3) {
-        prompter.warning(u"Usage: -fixdat DAT FOLDER OUT [-recurse]"_s);
+    if (!auditFolder(session, request.dat, request.folder, request.recurse, {}))
         return 2;
-    }
-    const bool recurse = args.contains(u"-recurse"_s) || args.contains(u"-recursive"_s);
-    if (!auditFolder(session, plain[0], plain[1], recurse, {}))
-        return 2;
-
-    const FixDatSummary summary = writeFixDatFile(session, plain[2], prompter);
+    const FixDatSummary summary = writeFixDatFile(session, request.out, session.prompter());
     if (!summary.written)
         return 2;
     out << "Missing: " << summary.games << " games, " << summary.files << " files\n";

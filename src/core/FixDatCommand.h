@@ -26,6 +26,20 @@ struct FixDatSummary
 // ".xml"), whole or not at all; the user is told why when it fails.
 FixDatSummary writeFixDatFile(CurationSession &session, const QString &path, Prompter &prompter);
 
-// "-fixdat DAT FOLDER OUT [-recurse]": audits FOLDER against DAT and writes
-// the fixdat to OUT. Returns the exit status (0 written, 2 bad input or failure).
-int runFixDat(CurationSession &session, const QStringList &args, QTextStream &out);
+// What "-fixdat DAT FOLDER OUT [-recurse]" asks for.
+struct FixDatRequest
+{
+    QString dat{};
+    QString folder{};
+    QString out{}; // the fixdat written; XML when it ends in ".xml"
+    bool recurse = false;
+
+    bool operator==(const FixDatRequest &) const = default;
+};
+
+// Audits request.folder against request.dat and writes the fixdat to
+// request.out. Returns the exit status: 0 written; 2 when the folder or the
+// DAT cannot be used (a DAT refused before its first game included, so an
+// empty fixdat never stands for "nothing missing") or the file could not be
+// written.
+int runFixDat(CurationSession &session, const FixDatRequest &request, QTextStream &out);

@@ -119,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      false},
+        DispatchCase{"paths_holding_switch_names_select_nothing",
+                     {QStringLiteral("-audit"), QStringLiteral("/c/dos-help"), QStringLiteral("/c/x-zipup-makelists"),
+                      QStringLiteral("a-quietmode"), QStringLiteral("b-commitMode-autoadd")},
+                     M::Audit,
+                     false,
+                     false,
+                     false},
+        DispatchCase{"a_report_file_named_like_a_mode_is_a_file",
+                     {QStringLiteral("-audit"), QStringLiteral("d.dat"), QStringLiteral("/z"),
+                      QStringLiteral("-report"), QStringLiteral("-makedat-?.txt")},
+                     M::Audit,
+                     false,
+                     false,
+                     false},
+        DispatchCase{"fixdat_with_paths_holding_other_modes",
+                     {QStringLiteral("-fixdat"), QStringLiteral("/x/-audit/d.dat"), QStringLiteral("dos-zipup"),
+                      QStringLiteral("o-checkname.dat")},
+                     M::FixDat,
+                     false,
+                     false,
+                     false},
         DispatchCase{"checkname_of_a_name_holding_the_help_switch",
                      {QStringLiteral("-checkname"), QStringLiteral("Game -? (1990).zip")},
                      M::CheckName,
@@ -158,3 +179,109 @@ TEST(CommandLine, RecurseIsFoundInsideRecursive)
     EXPECT_FALSE(CommandLine::parse({QStringLiteral("-zipup"), QStringLiteral("*.zip")}).recurse);
     EXPECT_EQ(CommandLine::parse({QStringLiteral("-zipup"), QStringLiteral("*.zip")}).fileArgument, u"*.zip");
 }
+
+// Found by gtest next to the request types, to print a failing row.
+void PrintTo(const AuditRequest &r, std::ostream *os)
+{
+    *os << "{dat " << r.dat.toStdString() << ", folder " << r.folder.toStdString() << ", recurse " << r.recurse
+        << ", files " << r.files << ", verify " << r.verify << ", report " << r.report.toStdString() << '}';
+}
+
+void PrintTo(const FixDatRequest &r, std::ostream *os)
+{
+    *os << "{dat " << r.dat.toStdString() << ", folder " << r.folder.toStdString() << ", out " << r.out.toStdString()
+        << ", recurse " << r.recurse << '}';
+}
+
+namespace {
+
+struct RequestCase
+{
+    const char *label;
+    QStringList args;
+    std::optional<AuditRequest> audit;
+    std::optional<FixDatRequest> fixDat;
+};
+
+class Requests : public ::testing::TestWithParam<RequestCase>
+{
+};
+
+// Options of our own modes are whole arguments; paths are never searched.
+TEST_P(Requests, AreReadFromWholeSwitchesAndPlainArguments)
+{
+    const RequestCase &c = GetParam();
+    const CommandLine cl = CommandLine::parse(c.args);
+    EXPECT_EQ(cl.audit, c.audit);
+    EXPECT_EQ(cl.fixDat, c.fixDat);
+}
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Requests,
+    ::testing::Values(
+        RequestCase{"audit_with_every_option",
+                    {s("-audit"), s("d.dat"), s("/z"), s("-recurse"), s("-files"), s("-verify"), s("-report"),
+                     s("r.txt")},
+                    AuditRequest{s("d.dat"), s("/z"), true, true, true, s("r.txt")},
+                    std::nullopt},
+        RequestCase{"options_before_the_mode_and_between_its_arguments",
+                    {s("-report"), s("r.txt"), s("-files"), s("-audit"), s("d.dat"), s("-recursive"), s("/z")},
+                    AuditRequest{s("d.dat"), s("/z"), true, true, false, s("r.txt")},
+                    std::nullopt},
+        RequestCase{"paths_holding_every_option_name_are_paths",
+                    {s("-audit"), s("/c/dos-files/x-recurse.dat"), s("/c/a-verify/r-report/x-recursive")},
+                    AuditRequest{s("/c/dos-files/x-recurse.dat"), s("/c/a-verify/r-report/x-recursive")},
+                    std::nullopt},
+        RequestCase{"a_mode_switch_inside_a_file_name",
+                    {s("-audit"), s("Game -makedat.zip"), s("Folder -fixdat -?")},
+                    AuditRequest{s("Game -makedat.zip"), s("Folder -fixdat -?")},
+                    std::nullopt},
+        RequestCase{"an_option_is_not_found_inside_a_longer_switch",
+                    {s("-audit"), s("d.dat"), s("/z"), s("-recursex"), s("-filesx"), s("-x-verify"), s("-reports"),
+                     s("r.txt")},
+                    AuditRequest{s("d.dat"), s("/z")},
+                    std::nullopt},
+        RequestCase{"options_are_case_sensitive",
+                    {s("-audit"), s("d.dat"), s("/z"), s("-RECURSE"), s("-Files"), s("-VERIFY")},
+                    AuditRequest{s("d.dat"), s("/z")},
+                    std::nullopt},
+        RequestCase{"the_report_file_may_look_like_a_switch",
+                    {s("-audit"), s("d.dat"), s("/z"), s("-report"), s("-files")},
+                    AuditRequest{s("d.dat"), s("/z"), false, false, false, s("-files")},
+                    std::nullopt},
+        RequestCase{
+            "report_without_its_file", {s("-audit"), s("d.dat"), s("/z"), s("-report")}, std::nullopt, std::nullopt},
+        RequestCase{"audit_without_its_folder", {s("-audit"), s("d.dat"), s("-recurse")}, std::nullopt, std::nullopt},
+        RequestCase{"arguments_before_the_mode_are_not_its_own",
+                    {s("d.dat"), s("/z"), s("-audit")},
+                    std::nullopt,
+                    std::nullopt},
+        RequestCase{"fixdat_with_recurse",
+                    {s("-fixdat"), s("d.dat"), s("/z"), s("fix.xml"), s("-recurse")},
+                    std::nullopt,
+                    FixDatRequest{s("d.dat"), s("/z"), s("fix.xml"), true}},
+        RequestCase{"fixdat_folder_named_x_recurse_is_walked_flat",
+                    {s("-fixdat"), s("d.dat"), s("/c/x-recurse"), s("out-recursive.dat"), s("-recursex")},
+                    std::nullopt,
+                    FixDatRequest{s("d.dat"), s("/c/x-recurse"), s("out-recursive.dat"), false}},
+        RequestCase{"fixdat_without_its_output", {s("-fixdat"), s("d.dat"), s("/z")}, std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(CommandLine, ZipUpRecursionIsFoundBySubstringInSwitchesOnly)
+{
+    EXPECT_TRUE(CommandLine::parse({s("-zipup"), s("-recursed"), s("*.zip")}).recurse);
+    const CommandLine inPath = CommandLine::parse({s("-zipup"), s("/data/x-recurse/*.zip")});
+    EXPECT_FALSE(inPath.recurse);
+    EXPECT_EQ(inPath.fileArgument, s("/data/x-recurse/*.zip"));
+}
+
+TEST(CommandLine, ChecknameTakesTheArgumentAfterIt)
+{
+    EXPECT_EQ(CommandLine::parse({s("-quietmode"), s("-checkname"), s("-Game (1990).zip")}).checkName,
+              s("-Game (1990).zip"));
+    EXPECT_EQ(CommandLine::parse({s("-checkname")}).checkName, QString());
+}
+
+} // namespace

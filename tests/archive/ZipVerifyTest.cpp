@@ -36,3 +36,75 @@ TEST(ZipVerify, FlippedDataByteIsFoundAndGoodArchivesPass)
     EXPECT_EQ(verdicts[1].reason, u"data do not match the directory: B.TXT"_s);
     EXPECT_FALSE(verdicts[2].good);
 }
+
+namespace {
+
+ZipBuilder::Entry entry(const QByteArray &rawName, const QByteArray &data, bool damaged = false)
+{
+    ZipBuilder::Entry e;
+    e.rawName = rawName;
+    e.data = data;
+    e.deflate = !data.isEmpty();
+    if (damaged) {
+        e.overrideCrc = true;
+        e.crc = ZipBuilder::crc32(data) ^ 0x5A5A5A5Au;
+    }
+    return e;
+}
+
+struct RecordCase
+{
+    const char *label;
+    std::vector<ZipBuilder::Entry> entries;
+    QString reason; // empty: the archive is sound
+};
+
+void PrintTo(const RecordCase &c, std::ostream *os) { *os << c.label; }
+
+class VerifyRecords : public ::testing::TestWithParam<RecordCase>
+{
+};
+
+// Each record is checked from its own local header: one that shares its
+// listing name with a sound record, or is a folder, is still an entry.
+TEST_P(VerifyRecords, EveryDirectoryRecordIsCheckedAsItself)
+{
+    const RecordCase &c = GetParam();
+    QTemporaryDir dir;
+    ZipBuilder builder;
+    for (const ZipBuilder::Entry &e : c.entries)
+        builder.add(e);
+    const QString path = dir.filePath(u"case.zip"_s);
+    ASSERT_TRUE(builder.write(path));
+    const ZipVerdict verdict = verifyZip(path);
+    EXPECT_EQ(verdict.good, c.reason.isEmpty()) << verdict.reason.toStdString();
+    if (!c.reason.isEmpty()) {
+        EXPECT_EQ(verdict.reason, c.reason);
+    }
+}
+
+const QByteArray kText = "Some text that deflate packs, some text that deflate packs.";
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyRecords,
+                         ::testing::Values(RecordCase{"damaged_entry_before_a_sound_one_of_the_same_name",
+                                                      {entry("A.TXT", kText, true), entry("A.TXT", kText)},
+                                                      u"data do not match the directory: A.TXT"_s},
+                                           RecordCase{"damaged_entry_after_a_sound_one_of_the_same_name",
+                                                      {entry("A.TXT", kText), entry("A.TXT", kText, true)},
+                                                      u"data do not match the directory: A.TXT"_s},
+                                           RecordCase{"damaged_slash_name_next_to_its_backslash_twin",
+                                                      {entry("DIR/A.TXT", kText, true), entry("DIR\\A.TXT", kText)},
+                                                      u"data do not match the directory: DIR\\A.TXT"_s},
+                                           RecordCase{"data_in_a_folder_entry_with_a_wrong_crc",
+                                                      {entry("DIR/", kText, true), entry("DIR/B.TXT", kText)},
+                                                      u"data do not match the directory: DIR\\"_s},
+                                           RecordCase{"data_in_a_backslash_folder_entry_with_a_wrong_crc",
+                                                      {entry("DIR\\", kText, true)},
+                                                      u"data do not match the directory: DIR\\"_s},
+                                           RecordCase{"sound_repeated_names_and_folder_data_pass",
+                                                      {entry("A.TXT", kText), entry("A.TXT", kText),
+                                                       entry("DIR/", kText), entry("DIR/", "")},
+                                                      QString()}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace

@@ -81,4 +81,18 @@ TEST_F(AuditCli, AFolderThatIsNotThereOrIsAFileIsReported)
     }
 }
 
+// A path is a path: a folder whose name holds "-recurse" and "-files" is
+// neither walked below nor listed file by file.
+TEST_F(AuditCli, AFolderNamedLikeOptionsSwitchesNothingOn)
+{
+    const QString folder = data.path() + QStringLiteral("/x-recurse dos-files a-verify");
+    ASSERT_TRUE(writeCollection(folder));
+    const CliResult r =
+        runCli(exe, {QStringLiteral("-audit"), data.path() + QStringLiteral("/test.dat"), folder}, config.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    QByteArray expected = expectedOutput(false);
+    expected.replace("zip\t0x006699|0\tDEMOS/RENAMED.ZIP\tGAME.ZIP\t100\t3\t0\t0\n", "");
+    EXPECT_TRUE(testutil::sameBytes(expected, r.out));
+}
+
 } // namespace

@@ -111,4 +111,63 @@ TEST_F(FixDatCli, VerifyMarksTheZipWhoseDataDoNotMatch)
     EXPECT_EQ(r.err, "Damaged ZIP file: " + zips.toUtf8() + "/Broken.zip (data do not match the directory: A.EXE)\n");
 }
 
+// Nothing could be loaded, so nothing can be said to be missing: the run
+// fails and an earlier fixdat stays as it was.
+TEST_F(FixDatCli, ADatRefusedAtItsFirstGameFailsAndKeepsTheOldOutput)
+{
+    const QByteArray header = dat.left(dat.indexOf("\r\ngame ("));
+    testutil::writeFile(data.path() + u"/set.dat"_s,
+                        header
+                            + "\r\ngame (\r\n\tname \"Broken.zip\"\r\n\tfile ( name X size 1 date "
+                              "2000/01/01 00:00:00 crc 123 )\r\n)\r\n");
+    const QString out = data.path() + u"/fix.dat"_s;
+    testutil::writeFile(out, "earlier fixdat");
+    const CliResult r =
+        runCli(exe, {u"-fixdat"_s, data.path() + u"/set.dat"_s, data.path() + u"/zips"_s, out}, config.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, QByteArray());
+    EXPECT_TRUE(r.err.endsWith("No game could be loaded from " + data.path().toUtf8() + "/set.dat\n"))
+        << r.err.constData();
+    EXPECT_EQ(testutil::readFile(out), "earlier fixdat");
+}
+
+// Each directory record is checked from its own local header: a damaged
+// entry cannot hide behind a sound one of the same listing name, nor data
+// inside a folder entry.
+TEST_F(FixDatCli, VerifyFindsDamageThatANameLookupHides)
+{
+    const QString zips = data.path() + u"/zips"_s;
+    const auto entry = [](const QByteArray &name, const QByteArray &content, bool damaged) {
+        ZipBuilder::Entry e;
+        e.rawName = name;
+        e.data = content;
+        e.overrideCrc = damaged;
+        e.crc = ZipBuilder::crc32(content) ^ 1u;
+        return e;
+    };
+    ASSERT_TRUE(ZipBuilder()
+                    .add(entry("A.EXE", "alpha", true))
+                    .add(entry("A.EXE", "alpha", false))
+                    .add(entry("A.DAT", "data", false))
+                    .write(zips + u"/Twice.zip"_s));
+    ASSERT_TRUE(ZipBuilder()
+                    .add(entry("SUB/A.EXE", "alpha", true))
+                    .add(entry("SUB\\A.EXE", "alpha", false))
+                    .write(zips + u"/Slashes.zip"_s));
+    ASSERT_TRUE(ZipBuilder()
+                    .add(entry("SUB/", "hidden", true))
+                    .add(entry("A.EXE", "alpha", false))
+                    .write(zips + u"/Folder.zip"_s));
+    const CliResult r = runCli(exe, {u"-audit"_s, data.path() + u"/set.dat"_s, zips, u"-verify"_s}, config.path());
+    EXPECT_EQ(r.exitCode, 0);
+    QStringList bad;
+    for (const QByteArray &row : r.out.trimmed().split('\n')) {
+        const QList<QByteArray> cells = row.split('\t');
+        if (cells.last() == "bad")
+            bad << QString::fromUtf8(cells[2]);
+    }
+    bad.sort();
+    EXPECT_EQ(bad, (QStringList{u"Folder.zip"_s, u"Slashes.zip"_s, u"Twice.zip"_s})) << r.out.constData();
+}
+
 } // namespace

@@ -33,13 +33,20 @@ protected:
     }
     QString datPath() const { return m_dir.path() + QStringLiteral("/test.dat"); }
 
-    int run(const QStringList &args, const QString &programFolder = QString())
+    AuditRequest request(AuditRequest r = {}) const
+    {
+        r.dat = datPath();
+        r.folder = collection();
+        return r;
+    }
+
+    int run(const AuditRequest &r, const QString &programFolder = QString())
     {
         output.clear();
         QTextStream out(&output);
         CurationSession session(programFolder.isEmpty() ? m_program.path() : programFolder, prompter);
         session.flags.quietMode = true;
-        return runAudit(session, args, out);
+        return runAudit(session, r, out);
     }
 
     QTemporaryDir m_dir;
@@ -50,9 +57,7 @@ protected:
 
 TEST_F(AuditCommand, PrintsEveryRowAndItsFiles)
 {
-    EXPECT_EQ(
-        run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse"), QStringLiteral("-files")}),
-        0);
+    EXPECT_EQ(run(request({.recurse = true, .files = true})), 0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(true), output.toUtf8()));
     // The row says "-- bad zip file --"; the reason goes beside the output.
     EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{badZipWarning()});
@@ -61,7 +66,7 @@ TEST_F(AuditCommand, PrintsEveryRowAndItsFiles)
 
 TEST_F(AuditCommand, WithoutRecurseSubFoldersAreLeftOut)
 {
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection() + u'/'}), 0);
+    EXPECT_EQ(run(AuditRequest{.dat = datPath(), .folder = collection() + u'/'}), 0);
     QByteArray expected = expectedOutput(false);
     expected.replace("zip\t0x006699|0\tDEMOS/RENAMED.ZIP\tGAME.ZIP\t100\t3\t0\t0\n", "");
     EXPECT_TRUE(testutil::sameBytes(expected, output.toUtf8()));
@@ -70,9 +75,7 @@ TEST_F(AuditCommand, WithoutRecurseSubFoldersAreLeftOut)
 TEST_F(AuditCommand, ReportGoesToTheNamedFile)
 {
     const QString report = m_dir.path() + QStringLiteral("/out.txt");
-    EXPECT_EQ(run({QStringLiteral("-report"), report, QStringLiteral("-audit"), datPath(), collection(),
-                   QStringLiteral("-recursive")}),
-              0);
+    EXPECT_EQ(run(request({.recurse = true, .report = report})), 0);
     const QByteArray bytes = testutil::readFile(report);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBFReport generated on: "));
     EXPECT_TRUE(testutil::sameBytes(expectedReportAfterStamp(), bytes.mid(bytes.indexOf("\r\n") + 2)));
@@ -81,7 +84,7 @@ TEST_F(AuditCommand, ReportGoesToTheNamedFile)
 TEST_F(AuditCommand, ReportThatCannotBeWrittenFailsTheRun)
 {
     const QString report = m_dir.path() + QStringLiteral("/no/such/folder/out.txt");
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-report"), report}), 1);
+    EXPECT_EQ(run(request({.report = report})), 1);
     const QStringList warnings = prompter.texts(Kind::Warning);
     ASSERT_FALSE(warnings.isEmpty());
     EXPECT_TRUE(warnings.last().startsWith(QStringLiteral("Failed to create ") + report + QStringLiteral(" (")))
@@ -92,8 +95,7 @@ TEST_F(AuditCommand, ReportThatCannotBeWrittenFailsTheRun)
 TEST_F(AuditCommand, MissingIgnoreFileWarnsAndAuditsOn)
 {
     QTemporaryDir emptyProgram;
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}, emptyProgram.path()),
-              0);
+    EXPECT_EQ(run(request({.recurse = true}), emptyProgram.path()), 0);
     EXPECT_EQ(prompter.texts(Kind::Warning),
               (QStringList{QStringLiteral("Failed to open TLIgnore.ini!  Should be in the same path as Tarvolend.exe."),
                            badZipWarning()}));
@@ -105,9 +107,8 @@ struct FailureCase
 {
     const char *name;
     QByteArray datText; // written as the DAT unless null
-    bool missingFolderArgument = false;
     int exitCode;
-    const char *warning; // start of the one warning expected
+    std::vector<const char *> warnings; // the start of each warning expected
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
@@ -116,7 +117,7 @@ class AuditCommandFailure : public AuditCommand, public ::testing::WithParamInte
 {
 };
 
-TEST_P(AuditCommandFailure, ExitsWithItsStatus)
+TEST_P(AuditCommandFailure, ExitsWithItsStatusAndPrintsNoRow)
 {
     const FailureCase &c = GetParam();
     QString dat = datPath();
@@ -124,21 +125,26 @@ TEST_P(AuditCommandFailure, ExitsWithItsStatus)
         dat = m_dir.path() + QStringLiteral("/absent.dat");
     else
         testutil::writeFile(dat, c.datText);
-    QStringList args{QStringLiteral("-audit"), dat};
-    if (!c.missingFolderArgument)
-        args << collection();
-    EXPECT_EQ(run(args), c.exitCode);
+    EXPECT_EQ(run(AuditRequest{.dat = dat, .folder = collection()}), c.exitCode);
+    EXPECT_EQ(output, QString());
     const QStringList warnings = prompter.texts(Kind::Warning);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith(QString::fromLatin1(c.warning))) << warnings[0].toStdString();
+    ASSERT_EQ(warnings.size(), qsizetype(c.warnings.size())) << warnings.join(u'|').toStdString();
+    for (std::size_t i = 0; i < c.warnings.size(); ++i)
+        EXPECT_TRUE(warnings[qsizetype(i)].startsWith(QString::fromLatin1(c.warnings[i])))
+            << warnings[qsizetype(i)].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Exits, AuditCommandFailure,
-    ::testing::Values(FailureCase{"UnopenableDat", QByteArray(), false, 2, "Failed to open dat file:"},
-                      FailureCase{"DatWithoutHeader", QByteArray("game (\n\tname \"X.ZIP\"\n)\n"), false, 2,
-                                  "This .dat file is weird."},
-                      FailureCase{"MissingFolderArgument", dat(), true, 2, "Usage:"}),
+    ::testing::Values(
+        FailureCase{"UnopenableDat", QByteArray(), 2, {"Failed to open dat file:"}},
+        FailureCase{"DatWithoutHeader", QByteArray("game (\n\tname \"X.ZIP\"\n)\n"), 2, {"This .dat file is weird."}},
+        FailureCase{"DatRefusedAtItsFirstGame",
+                    datHeader()
+                        + "\ngame (\n\tname \"BROKEN.ZIP\"\n\tfile ( name X size 1 date "
+                          "2000/01/01 00:00:00 crc 123 )\n)\n",
+                    2,
+                    {"This .dat file is perhaps corrupt.", "No game could be loaded from "}}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
@@ -146,7 +152,7 @@ TEST_F(AuditCommand, CorruptEntryAuditsAgainstTheGamesBeforeIt)
     testutil::writeFile(datPath(), dat()
                                        + "\ngame (\n\tname \"BROKEN.ZIP\"\n\tfile ( name X size 1 date "
                                          "2000/01/01 00:00:00 crc 123 )\n)\n");
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-recurse")}), 0);
+    EXPECT_EQ(run(request({.recurse = true})), 0);
     EXPECT_TRUE(testutil::sameBytes(expectedOutput(false), output.toUtf8()));
     EXPECT_EQ(prompter.texts(Kind::Warning),
               (QStringList{QStringLiteral("This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"
@@ -163,7 +169,7 @@ TEST_F(AuditCommand, ControlCharactersInNamesAreEscapedSoEachRecordIsOneLine)
     entry.data = "odd";
     entry.flags = 0x800; // a UTF-8 name: its control bytes are not mapped to pictures
     ZipBuilder().add(entry).write(collection() + QStringLiteral("/odd.zip"));
-    EXPECT_EQ(run({QStringLiteral("-audit"), datPath(), collection(), QStringLiteral("-files")}), 0);
+    EXPECT_EQ(run(request({.files = true})), 0);
     QStringList lines = output.split(u'\n');
     ASSERT_EQ(lines.takeLast(), QString());
     for (const QString &line : lines)
