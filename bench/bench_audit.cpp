@@ -242,12 +242,10 @@ int main(int argc, char **argv)
                 QFile devNull(QStringLiteral("/dev/null"));
                 devNull.open(QIODevice::WriteOnly);
                 QTextStream out(&devNull);
-                QStringList args{QStringLiteral("-audit"), dat, folder + QStringLiteral("/zips")};
-                if (files)
-                    args << QStringLiteral("-files");
+                AuditRequest request{.dat = dat, .folder = folder + QStringLiteral("/zips"), .files = files};
                 CurationSession session(folder, prompter);
                 session.flags.quietMode = true;
-                return (long long)runAudit(session, args, out);
+                return (long long)runAudit(session, request, out);
             });
         };
         const Run datLoad = best(repeats, [&] {
