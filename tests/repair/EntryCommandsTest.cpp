@@ -106,6 +106,8 @@ struct ShownZipCase
     std::function<void(EntryCommandsTest &)> check;
 };
 
+void PrintTo(const ShownZipCase &c, std::ostream *os) { *os << c.label; }
+
 class ShownZipCommands : public EntryCommandsTest, public ::testing::WithParamInterface<ShownZipCase>
 {
 };
