@@ -6,6 +6,7 @@
 #include "base/OperationError.h"
 #include "base/Prompter.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 bool OpenZipForEdit(ZipEditor &editor, const QString &zipPath, Prompter &prompter, bool quiet)
@@ -63,13 +64,99 @@ ZipEditResult SetZipEntryTime(const QString &zipPath, const QString &name, quint
                      [&](ZipEditor &editor, int index) { editor.setEntryDosTime(index, dosDateTime); });
 }
 
-bool UnzipAll(const QString &zipPath, const QString &destFolder)
+bool EntryStillNamed(const ZipEditor &editor, int index, const QString &name)
+{
+    return index >= 0 && index < editor.entryCount() && editor.entryInfo(index).name == name;
+}
+
+namespace {
+
+// editEntry for an entry addressed by its place in the directory.
+template <class Change>
+ZipEditResult editEntryAt(const QString &zipPath, int index, const QString &name, Prompter &prompter, bool quiet,
+                          Change change)
+{
+    ZipEditor editor;
+    if (!OpenZipForEdit(editor, zipPath, prompter, quiet))
+        return ZipEditResult::CannotOpen;
+    if (!EntryStillNamed(editor, index, name)) {
+        prompter.warning(QStringLiteral("Unable to locate target filename\r\n") + name);
+        return ZipEditResult::NameNotFound;
+    }
+    change(editor, index);
+    editor.close();
+    return ZipEditResult::Done;
+}
+
+} // namespace
+
+ZipEditResult RenameZipEntryAt(const QString &zipPath, int index, const QString &name, const QString &newName,
+                               Prompter &prompter, bool quiet)
+{
+    return editEntryAt(zipPath, index, name, prompter, quiet,
+                       [&](ZipEditor &editor, int at) { editor.renameEntry(at, newName); });
+}
+
+ZipEditResult SetZipEntryTimeAt(const QString &zipPath, int index, const QString &name, quint32 dosDateTime,
+                                Prompter &prompter, bool quiet)
+{
+    return editEntryAt(zipPath, index, name, prompter, quiet,
+                       [&](ZipEditor &editor, int at) { editor.setEntryDosTime(at, dosDateTime); });
+}
+
+QString ExtractionTarget(const QString &destFolder, const QString &entryName)
+{
+    QString name = entryName;
+    name.replace(u'\\', u'/');
+    if (name.startsWith(u'/'))
+        return {};
+    QStringList kept;
+    for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral(".."))
+            return {};
+        if (part.contains(u':')) // a drive letter, or a stream name on some systems
+            return {};
+        if (part != QStringLiteral("."))
+            kept << part;
+    }
+    if (kept.isEmpty())
+        return {};
+    QString folder = destFolder;
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(QDir::separator())))
+        folder.chop(1);
+    return folder + u'/' + kept.join(u'/');
+}
+
+bool PathTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool SameExistingFile(const QString &a, const QString &b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+bool UnzipAll(const QString &zipPath, const QString &destFolder) { return UnzipAll(zipPath, destFolder, {}); }
+
+bool UnzipAll(const QString &zipPath, const QString &destFolder, const MayReplace &mayReplace)
 {
     ZipEditor editor;
     editor.openForUpdate(zipPath);
     bool allDone = true;
     for (int i = 0; i < editor.entryCount(); ++i) {
         const quint32 when = editor.entryInfo(i).dosDateTime();
+        if (mayReplace) {
+            const QString target = ExtractionTarget(destFolder, editor.entryInfo(i).name);
+            const bool folder = editor.entryInfo(i).name.endsWith(u'\\');
+            if (!target.isEmpty() && !folder && PathTaken(target)
+                && (SameExistingFile(target, zipPath) || !mayReplace(target))) {
+                allDone = false;
+                continue;
+            }
+        }
         QString written;
         if (!editor.extractEntry(i, destFolder, QString(), &written)) {
             allDone = false;

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ struct ZipListing
     // each), and entries stored without a name: the file list warns of both.
     QStringList repeatedNames;
     qint32 namelessCount = 0;
+    // Entry name -> its place in the central directory (0-based, the ZIP
+    // editor's entry index), kept only when the read asks for it: the file
+    // list addresses entries by it, since two names may differ only in case.
+    // Kept beside the records, which the catalogue holds by the million.
+    QHash<QString, qint32> directoryIndex;
 
     // Nodes of earlier reads, for the next read to fill: a listing is
     // refilled for every ZIP of a scan. Copies do not share them.
@@ -64,5 +70,7 @@ struct ZipListing
         commonFolder.clear();
         repeatedNames.clear();
         namelessCount = 0;
+        if (!directoryIndex.isEmpty())
+            directoryIndex.clear();
     }
 };

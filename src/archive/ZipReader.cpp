@@ -312,6 +312,8 @@ void FillZipListing(ZipListing &listing, const QString &path, const ZipDirectory
     listing.commonFolder = common;
 
     QSet<QString> repeated;
+    if (options.recordDirectoryIndex)
+        listing.directoryIndex.reserve(qsizetype(read.size()));
     for (const ZipDirectoryEntry &e : read) {
         if (e.name.isEmpty()) {
             listing.namelessCount += 1;
@@ -352,7 +354,9 @@ void FillZipListing(ZipListing &listing, const QString &path, const ZipDirectory
             }
         }
         rec.name = name;
-        // A repeated name keeps one record, the later entry's.
+        // A repeated name keeps one record, the later entry's, and its place.
+        if (options.recordDirectoryIndex)
+            listing.directoryIndex.insert(name, qint32(&e - read.data()));
         auto [it, inserted] = insertName(listing, std::move(name));
         if (!inserted && !repeated.contains(it->first)) {
             repeated.insert(it->first);
@@ -381,7 +385,7 @@ bool LoadZipListingFromDevice(ZipListing &listing, QIODevice &device, const QStr
         return false;
     ZipDirectory directory;
     fillFromParser(parser, directory);
-    FillZipListing(listing, path, directory, {stripCommonFolder, hashZeroCrc, false}, ignore);
+    FillZipListing(listing, path, directory, {stripCommonFolder, hashZeroCrc, false, false}, ignore);
     return true;
 }
 
@@ -393,7 +397,7 @@ bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFo
     reader.read(path, directory);
     if (!directory.readable())
         return false;
-    FillZipListing(listing, path, directory, {stripCommonFolder, hashZeroCrc, false}, ignore);
+    FillZipListing(listing, path, directory, {stripCommonFolder, hashZeroCrc, false, false}, ignore);
     return true;
 }
 

@@ -90,6 +90,8 @@ struct ListingOptions
     // (an invalid or skipped local time moves, one outside 1980-2107 becomes
     // 1980-01-01 with kBadTimestampFlag); the file list shows them as stored.
     bool timesThroughLocalClock = false;
+    // Fill the listing's directoryIndex (the file list needs it, scoring does not).
+    bool recordDirectoryIndex = false;
 };
 
 // Refills listing (path recorded) from a readable directory.

@@ -73,6 +73,9 @@ QString CollectionScan::startupFolderLabel(const QString &folder) { return QStri
 
 void CollectionScan::listZips()
 {
+    // Another folder's ZIP is no longer one of the list's.
+    if (!m_shown.zip.isEmpty() && m_shown.folder != zipFolder)
+        clearFileList();
     m_zipList.clear();
     zipCount = 0;
 
@@ -229,8 +232,55 @@ void CollectionScan::showZipFiles(int row)
     // An id outside the catalogue (a DAT reloaded since the scan) shows no verdicts.
     if (!gameName.isEmpty() && id && *id < m_catalogue.gameCount)
         gameId = qint32(*id);
+    fillFileList(filename, gameId);
+}
 
+void CollectionScan::showShownZipAgain()
+{
+    if (m_shown.zip.isEmpty())
+        return;
+    if (m_shown.folder != zipFolder) {
+        clearFileList();
+        return;
+    }
+    for (int row = 0; row < m_zipList.rowCount(); ++row) {
+        if (m_zipList.cell(row, ZipColumn::filename) == m_shown.zip) {
+            showZipFiles(row);
+            return;
+        }
+    }
+    // No longer listed: its files without verdicts.
+    folderWarning = false;
+    const QString relative = m_shown.zip;
+    fillFileList(relative, -1);
+}
+
+void CollectionScan::clearFileList()
+{
     m_fileList.clear();
+    // Emptied, not freed: "-audit -files" shows every ZIP in turn.
+    m_shown.folder.clear();
+    m_shown.zip.clear();
+    m_shown.commonFolder.clear();
+    m_shown.entries.clear();
+}
+
+QString CollectionScan::shownZipPath() const
+{
+    return m_shown.zip.isEmpty() ? QString() : m_shown.folder + m_shown.zip;
+}
+
+const CollectionScan::ShownEntry *CollectionScan::shownEntry(qint32 directoryIndex) const
+{
+    if (directoryIndex < 0 || size_t(directoryIndex) >= m_shown.entries.size())
+        return nullptr;
+    const ShownEntry &entry = m_shown.entries[size_t(directoryIndex)];
+    return entry.name.isEmpty() ? nullptr : &entry;
+}
+
+void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
+{
+    clearFileList();
     // A scan hands over the directory it has just read; anything else is read now.
     const QString path = zipFolder + filename;
     ZipDirectory fresh;
@@ -240,11 +290,23 @@ void CollectionScan::showZipFiles(int row)
         if (!fresh.readable())
             return;
     }
+    const ZipDirectory &directory = m_heldPath == path ? m_held : fresh;
     ListingOptions options;
     options.stripCommonFolder = true;
     options.hashZeroCrc = true;
-    FillZipListing(m_listing, path, m_heldPath == path ? m_held : fresh, options, m_ignore.predicate());
+    options.recordDirectoryIndex = true;
+    FillZipListing(m_listing, path, directory, options, m_ignore.predicate());
     fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
+
+    m_shown.folder = zipFolder;
+    m_shown.zip = filename;
+    m_shown.commonFolder = m_listing.commonFolder;
+    m_shown.entries.resize(directory.entries.size());
+    for (const auto &[name, entry] : m_listing.entries) {
+        const qint32 index = m_listing.directoryIndex.value(name, -1);
+        if (index >= 0)
+            m_shown.entries[size_t(index)] = {m_listing.commonFolder + name, entry.size, entry.crc, entry.dosDateTime};
+    }
 
     const QString warningColour = CellColours::folderWarning.toString();
     if (!m_listing.commonFolder.isEmpty()) {
@@ -268,7 +330,7 @@ void CollectionScan::showZipFiles(int row)
         const bool hidden = ((entry.flags & crcMatch) && hide.matchingCrcs) || (entry.flags == 0 && hide.unknown)
                             || (entry.flags != 0 && (entry.flags & kFolderFlag) && hide.folders);
         if (!hidden)
-            m_fileList.appendRow(fileRowCells(entry));
+            m_fileList.appendRow(fileRowCells(entry), m_listing.directoryIndex.value(name, -1));
     }
     if (gameId >= 0 && !hide.missing) {
         for (const auto &[name, entry] : m_listing.entries) {

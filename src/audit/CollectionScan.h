@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Catalogue;
 class IgnoreList;
@@ -58,8 +59,35 @@ public:
     qint32 scoreZip(const QString &path, ScoreCounts &counts);
 
     // Fills the file list for the first selected ZIP row, or for one row.
+    // Each entry's row carries the entry's place in the ZIP's directory as
+    // its tag (ListTable::rowTag); warning rows and missing files carry -1.
     void showZipFiles();
     void showZipFiles(int row);
+    // Empties the file list: no ZIP is shown any more.
+    void clearFileList();
+    // Shows the shown ZIP's files again (after a command changed it), with
+    // the verdicts of its ZIP-list row, wherever the selection is now.
+    void showShownZipAgain();
+
+    // One entry of the shown ZIP, as it was read for the file list.
+    struct ShownEntry
+    {
+        QString name;            // as stored, common folder included, backslashes between folders
+        quint32 size = 0;        // as listed
+        quint32 crc = 0;         // as listed (the name's hash for an empty entry)
+        quint32 dosDateTime = 0; // as stored
+    };
+    // The ZIP whose files the file list shows, relative to zipFolder; empty
+    // when it shows none. Set by showZipFiles, not by selecting a row: entry
+    // commands act on what the user looked at, whatever is selected now.
+    const QString &shownZip() const { return m_shown.zip; }
+    // Its full path (the folder it was shown from); empty when none is shown.
+    QString shownZipPath() const;
+    // Its single top folder ("GAME\"), which the rows leave out; empty when none.
+    const QString &shownCommonFolder() const { return m_shown.commonFolder; }
+    // The entry at this place in the shown ZIP's directory; null when a row
+    // with that tag stands for no entry.
+    const ShownEntry *shownEntry(qint32 directoryIndex) const;
     // "File Info" on the one selected file-list row.
     void showFileVerdict();
 
@@ -97,6 +125,8 @@ public:
     bool folderWarning = false; // the shown ZIP keeps everything in one folder
 
 private:
+    // Refills the file list from relative's directory, compared with gameId (-1: none).
+    void fillFileList(const QString &relative, qint32 gameId);
     // match: the directory matched already (elsewhere); empty: matched here.
     void scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match, Progress &progress);
 
@@ -113,4 +143,14 @@ private:
     // still runs; empty path when none is held.
     QString m_heldPath;
     ZipDirectory m_held;
+    // What the file list shows; the listing is refilled by every scan, so
+    // the commands' view of the shown ZIP is kept here.
+    struct Shown
+    {
+        QString folder; // zipFolder when it was shown
+        QString zip;
+        QString commonFolder;
+        std::vector<ShownEntry> entries; // by place in the directory; no name: no row
+    };
+    Shown m_shown;
 };

@@ -108,16 +108,21 @@ void ListTable::setCell(int row, int column, const QString &text)
     changed(Cells);
 }
 
-int ListTable::appendRow(const QStringList &cells)
+int ListTable::appendRow(const QStringList &cells) { return appendRow(cells, -1); }
+
+int ListTable::appendRow(const QStringList &cells, qint32 tag)
 {
     Row row;
     row.cells = cells;
+    row.tag = tag;
     if (!m_columns.empty())
         row.cells.resize(columnCount());
     m_rows.push_back(std::move(row));
     changed(Rows);
     return rowCount() - 1;
 }
+
+qint32 ListTable::rowTag(int row) const { return row >= 0 && row < rowCount() ? m_rows[size_t(row)].tag : -1; }
 
 void ListTable::removeRow(int row)
 {

@@ -83,6 +83,12 @@ public:
     // Adds a row (padded or cut to the column count when columns are declared)
     // and returns its index.
     int appendRow(const QStringList &cells);
+    // As above, with a number the table's owner keeps with the row (the file
+    // list: the entry's place in the ZIP's directory). It moves with its row
+    // through sorting, so a command never has to read it back from the cells.
+    int appendRow(const QStringList &cells, qint32 tag);
+    // The row's number; -1 for a row added without one, or out of range.
+    qint32 rowTag(int row) const;
     void removeRow(int row);
     void clear();
 
@@ -112,7 +118,9 @@ private:
     {
         QStringList cells;
         bool selected = false;
+        qint32 tag = -1; // fits beside the flag: a row takes no more room
     };
+    static_assert(sizeof(Row) <= sizeof(QStringList) + 8);
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;

@@ -31,7 +31,7 @@ void showGameFiles(CurationSession &s)
     if (row < 0)
         return;
     const QString name = s.gameList.cell(row, GameColumn::name);
-    s.fileList.clear();
+    s.scan.clearFileList();
     for (quint32 id = 0; id < s.catalogue.gameCount; ++id) {
         const GameRecord *game = s.catalogue.findGame(qint32(id));
         if (!game || game->name != name)
@@ -49,7 +49,7 @@ void showGameFiles(CurationSession &s)
 void toggleDatView(CurationSession &s)
 {
     s.datView = !s.datView;
-    s.fileList.clear();
+    s.scan.clearFileList();
     if (!s.datView)
         return;
     QString wanted;
@@ -216,8 +216,9 @@ std::vector<Command> buildCommands()
          [](const S &s) { return s.fileList.selectedRows().size() == 1; },
          [](C &c) {
              const S &s = c.session;
-             ViewZipFile(s.datView, s.fileList, s.zipListing.commonFolder, s.scan.zipFolder + s.scan.currentZipName,
-                         s.workingFolder(), c.prompter, c.dialogs);
+             // The ZIP the list shows: a scan since may have refilled the listing.
+             ViewZipFile(s.datView, s.fileList, s.scan.shownCommonFolder(), s.scan.shownZipPath(), s.workingFolder(),
+                         c.prompter, c.dialogs);
          }},
         {Id::AddToIgnoreList,
          QStringLiteral("Add to Ignore List"),

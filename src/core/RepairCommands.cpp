@@ -6,6 +6,9 @@
 #include "repair/FixZip.h"
 #include "reports/FileListingExport.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -15,20 +18,31 @@ using S = CurationSession;
 
 bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
 
-// Entry commands work on ZIP entries: not on the catalogue files of the DAT view.
-bool entriesSelected(const S &s) { return !s.datView && hasSelection(s.zipList) && hasSelection(s.fileList); }
+// Entry commands work on the entries of the ZIP the file list shows: not on
+// the catalogue files of the DAT view, and not on a ZIP merely selected.
+bool entriesSelected(const S &s) { return !s.datView && !s.scan.shownZip().isEmpty() && hasSelection(s.fileList); }
 
 EntryCommands entryCommands(C &c)
 {
     S &s = c.session;
-    return EntryCommands(s.scan, s.zipList, s.fileList, s.catalogue, c.prompter, s.flags.quietMode);
+    return EntryCommands(s.scan, s.zipList, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder());
+}
+
+// The folder that holds the collection folder: where an exported listing is offered to go.
+QString collectionParent(const QString &zipFolder)
+{
+    QString folder = QDir::fromNativeSeparators(zipFolder);
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return QDir::toNativeSeparators(QFileInfo(folder).path());
 }
 
 std::function<void(C &)> exportListing(ListingColours colours, ListingTarget target)
 {
     return [colours, target](C &c) {
         const S &s = c.session;
-        exportFileListing(s.fileList, s.scan.currentZipName, colours, target, s.workingFolder(), c.prompter);
+        exportFileListing(s.fileList, s.scan.currentZipName, colours, target, collectionParent(s.scan.zipFolder),
+                          c.prompter);
     };
 }
 

@@ -2,9 +2,7 @@
 
 #include "archive/ZipEditRoutines.h"
 #include "archive/ZipEditor.h"
-#include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
-#include "audit/CollectionScan.h"
 #include "audit/FileVerdicts.h"
 #include "base/ColourCell.h"
 #include "base/ListTable.h"
@@ -13,47 +11,12 @@
 #include "catalogue/Catalogue.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
-
-// The ZIP's listing as the file list was filled from it: names without the
-// common top folder, which is kept beside them.
-ZipListing readShownListing(const QString &zipPath)
-{
-    ZipListing listing;
-    LoadZipListing(listing, zipPath, true, false, {});
-    return listing;
-}
-
-// Files extracted only to be put into another archive: each goes once it is
-// stored, and whatever is left goes when the command ends, also on an error.
-class ExtractedFiles
-{
-public:
-    explicit ExtractedFiles(std::vector<std::pair<int, QString>> files) : m_files(std::move(files)) {}
-    ~ExtractedFiles()
-    {
-        for (const auto &[row, path] : m_files)
-            QFile::remove(path);
-    }
-    ExtractedFiles(const ExtractedFiles &) = delete;
-    ExtractedFiles &operator=(const ExtractedFiles &) = delete;
-
-    const std::vector<std::pair<int, QString>> &files() const { return m_files; }
-    // The file extracted for row, or empty.
-    QString fileOf(int row) const
-    {
-        for (const auto &[r, path] : m_files)
-            if (r == row)
-                return path;
-        return {};
-    }
-
-private:
-    std::vector<std::pair<int, QString>> m_files;
-};
 
 QString withoutLeadingSeparators(const QString &name)
 {
@@ -63,12 +26,21 @@ QString withoutLeadingSeparators(const QString &name)
     return name.mid(lead);
 }
 
+// The last component of an entry name; empty for a folder entry.
+QString bareName(const QString &entryName) { return entryName.mid(entryName.lastIndexOf(u'\\') + 1); }
+
 } // namespace
 
 EntryCommands::EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
-                             Prompter &prompter, bool quiet)
+                             Prompter &prompter, bool quiet, const QString &workingFolder)
     : m_scan(scan), m_zipList(zipList), m_fileList(fileList), m_catalogue(catalogue), m_prompter(prompter),
-      m_quiet(quiet)
+      m_quiet(quiet), m_workingFolder(workingFolder)
+{
+}
+
+EntryCommands::EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
+                             Prompter &prompter, bool quiet)
+    : EntryCommands(scan, zipList, fileList, catalogue, prompter, quiet, QDir::tempPath())
 {
 }
 
@@ -83,80 +55,192 @@ QString EntryCommands::entryNameOfRow(const ListTable &fileList, int row)
     return name;
 }
 
-QString EntryCommands::shownZipPath() const
+QString EntryCommands::replaceQuestion(const QString &path)
 {
-    const int row = m_zipList.firstSelectedRow();
-    return row < 0 ? QString() : m_scan.zipFolder + m_zipList.cell(row, ZipColumn::filename);
+    return QStringLiteral("This file already exists:\r\n") + path + QStringLiteral("\r\nReplace it?");
+}
+
+QString EntryCommands::listedZipRefusal(const QString &path)
+{
+    return QStringLiteral("Not extracted: this would replace a ZIP file of the list:\r\n") + path;
+}
+
+const CollectionScan::ShownEntry *EntryCommands::entryOfRow(int row) const
+{
+    return m_scan.shownEntry(m_fileList.rowTag(row));
+}
+
+QString EntryCommands::listedName(const CollectionScan::ShownEntry &entry) const
+{
+    return entry.name.mid(m_scan.shownCommonFolder().size());
+}
+
+bool EntryCommands::isCollectionZip(const QString &path) const
+{
+    if (SameExistingFile(path, m_scan.shownZipPath()))
+        return true;
+    const QString folder = QDir::fromNativeSeparators(m_scan.zipFolder);
+    const QString target = QDir::fromNativeSeparators(path);
+    if (!target.startsWith(folder))
+        return false;
+    // Letter case aside: on a folder that ignores it, GAME.ZIP and game.zip are one file.
+    const QString relative = target.mid(folder.size());
+    for (int row = 0; row < m_zipList.rowCount(); ++row) {
+        if (QDir::fromNativeSeparators(m_zipList.cell(row, ZipColumn::filename)).compare(relative, Qt::CaseInsensitive)
+            == 0)
+            return true;
+    }
+    return false;
 }
 
 void EntryCommands::deleteFromZip()
 {
-    const QString zip = shownZipPath();
+    const QString zip = m_scan.shownZipPath();
     const std::vector<int> rows = m_fileList.selectedRows();
     if (zip.isEmpty() || rows.empty())
         return;
     if (!m_prompter.question(QString::asprintf("Delete %d file(s)?", int(rows.size()))))
         return;
-    const QString folder = readShownListing(zip).commonFolder;
     ZipEditor editor;
     editor.openForUpdate(zip);
+    std::vector<int> doomed;
     for (int row : rows) {
-        const std::optional<int> index = editor.findEntry(folder + entryNameOfRow(m_fileList, row));
-        if (!index) {
+        const CollectionScan::ShownEntry *entry = entryOfRow(row);
+        const int index = m_fileList.rowTag(row);
+        if (!entry || !EntryStillNamed(editor, index, entry->name)) {
             m_prompter.warning(QStringLiteral("Error modifying zip file"));
             break;
         }
-        editor.deleteEntries({*index});
+        doomed.push_back(index);
     }
+    // One deletion of every index found: indices shift only after it.
+    editor.deleteEntries(doomed);
     editor.close();
-    m_scan.showZipFiles();
+    m_scan.showShownZipAgain();
 }
 
 void EntryCommands::renameZipFile(const AskName &askName)
 {
-    const QString zip = shownZipPath();
+    const QString zip = m_scan.shownZipPath();
     const int row = m_fileList.firstSelectedRow();
-    if (zip.isEmpty() || row < 0)
+    const CollectionScan::ShownEntry *entry = entryOfRow(row);
+    if (zip.isEmpty() || !entry)
         return;
-    const QString oldName = entryNameOfRow(m_fileList, row);
-    QString entered = oldName;
+    const QString oldName = entry->name;
+    QString entered = listedName(*entry);
     if (!askName(entered))
         return;
     entered.replace(u'\t', u' ');
-    const QString folder = readShownListing(zip).commonFolder;
-    const ZipEditResult result = RenameZipEntry(
-        zip, folder + oldName, folder + withoutLeadingSeparators(entered.trimmed()), m_prompter, m_quiet);
+    const ZipEditResult result =
+        RenameZipEntryAt(zip, m_fileList.rowTag(row), oldName,
+                         m_scan.shownCommonFolder() + withoutLeadingSeparators(entered.trimmed()), m_prompter, m_quiet);
     if (result != ZipEditResult::Done)
         m_prompter.warning(QStringLiteral("Something bad happened\r\n"));
-    m_scan.showZipFiles();
+    m_scan.showShownZipAgain();
 }
 
 std::vector<std::pair<int, QString>> EntryCommands::extractHere()
 {
     std::vector<std::pair<int, QString>> extracted;
-    const QString zip = shownZipPath();
+    const QString zip = m_scan.shownZipPath();
     if (zip.isEmpty())
         return extracted;
-    const QString folder = readShownListing(zip).commonFolder;
     ZipEditor editor;
     editor.openForUpdate(zip);
     for (int row : m_fileList.selectedRows()) {
-        const std::optional<int> index = editor.findEntry(folder + entryNameOfRow(m_fileList, row));
+        const CollectionScan::ShownEntry *entry = entryOfRow(row);
+        const int index = m_fileList.rowTag(row);
+        // A row the ZIP no longer holds is passed over, as a name not found is.
+        if (!entry || !EntryStillNamed(editor, index, entry->name))
+            continue;
+        const bool folder = entry->name.endsWith(u'\\');
+        const QString target = ExtractionTarget(m_scan.zipFolder, entry->name);
+        if (!folder && !target.isEmpty() && PathTaken(target)) {
+            if (isCollectionZip(target)) {
+                m_prompter.warning(listedZipRefusal(target));
+                continue;
+            }
+            if (!m_prompter.question(replaceQuestion(target)))
+                continue;
+        }
         QString written;
-        if (index && editor.extractEntry(*index, m_scan.zipFolder, QString(), &written)
-            && !editor.entryInfo(*index).name.endsWith(u'\\'))
+        if (editor.extractEntry(index, m_scan.zipFolder, QString(), &written) && !folder)
             extracted.emplace_back(row, written);
     }
     editor.discard();
     return extracted;
 }
 
+void EntryCommands::copyRowsToRoot(const std::vector<int> &rows, const QString &targetPath)
+{
+    ZipEditor source;
+    source.openForUpdate(m_scan.shownZipPath());
+    // Into the shown ZIP itself: one editor reads and writes it.
+    const bool intoSource = SameExistingFile(targetPath, source.path());
+    ZipEditor other;
+    ZipEditor &target = intoSource ? source : other;
+    if (!intoSource) {
+        if (PathTaken(targetPath))
+            target.openForUpdate(targetPath);
+        else
+            target.createNew(targetPath);
+    }
+    // Files unpacked where a raw copy cannot serve; they must last until the target is written.
+    std::unique_ptr<QTemporaryDir> scratch;
+    bool added = false;
+    for (int row : rows) {
+        const CollectionScan::ShownEntry *entry = entryOfRow(row);
+        const int index = m_fileList.rowTag(row);
+        if (!entry || !EntryStillNamed(source, index, entry->name))
+            continue;
+        const QString bare = bareName(entry->name);
+        if (bare.isEmpty())
+            continue; // a folder has no content to store
+        if (target.findEntry(bare)) {
+            m_prompter.warning(QStringLiteral("This file already exists in the zip!\r\n") + listedName(*entry));
+            continue;
+        }
+        // A raw copy keeps the data, CRC and date; it is stored under the
+        // entry's own name first, so that name must be free in the target.
+        if (!intoSource && !target.findEntry(entry->name)) {
+            target.copyEntryFrom(source, index);
+            target.renameEntry(target.entryCount() - 1, bare);
+            added = true;
+            continue;
+        }
+        if (!scratch) {
+            QDir().mkpath(m_workingFolder);
+            scratch = std::make_unique<QTemporaryDir>(
+                QDir(m_workingFolder).filePath(QStringLiteral("TarvolendEntry-XXXXXX")));
+        }
+        QString unpacked;
+        if (!scratch->isValid()) {
+            m_prompter.warning(QStringLiteral("Cannot make a folder in the workspace:\r\n") + m_workingFolder);
+            break;
+        }
+        if (!source.extractEntry(index, scratch->path(), bare, &unpacked))
+            continue;
+        target.addFile(unpacked, bare);
+        target.setEntryDosTime(target.entryCount() - 1, source.entryInfo(index).dosDateTime());
+        added = true;
+    }
+    if (added)
+        target.close();
+    target.discard();
+    source.discard();
+}
+
 void EntryCommands::extractToZip(const AskName &askName)
 {
-    const int zipRow = m_zipList.firstSelectedRow();
-    if (zipRow < 0 || m_fileList.selectedRows().empty())
+    const QString relative = m_scan.shownZip();
+    const std::vector<int> rows = m_fileList.selectedRows();
+    if (relative.isEmpty() || rows.empty())
         return;
-    const QString relative = m_zipList.cell(zipRow, ZipColumn::filename);
+    int zipRow = -1;
+    for (int r = 0; r < m_zipList.rowCount() && zipRow < 0; ++r) {
+        if (m_zipList.cell(r, ZipColumn::filename) == relative)
+            zipRow = r;
+    }
     const qsizetype cut = std::max(relative.lastIndexOf(u'/'), relative.lastIndexOf(u'\\'));
     const QString folderPart = relative.left(cut + 1);
     const QString game = m_zipList.cell(zipRow, ZipColumn::newFilename);
@@ -166,53 +250,47 @@ void EntryCommands::extractToZip(const AskName &askName)
         return;
 
     Progress progress(m_prompter, m_quiet, QStringLiteral("Unzipping file..."));
-    const ExtractedFiles extracted(extractHere());
-    const QString targetPath = m_scan.zipFolder + target;
-    for (const auto &[row, path] : extracted.files()) {
-        AddFileToZip(targetPath, path, m_prompter);
-        QFile::remove(path);
-    }
+    copyRowsToRoot(rows, m_scan.zipFolder + target);
     bool listed = false;
     for (int r = 0; r < m_zipList.rowCount() && !listed; ++r)
         listed = m_zipList.cell(r, ZipColumn::filename) == target;
-    if (!listed)
+    if (!listed && PathTaken(m_scan.zipFolder + target))
         m_zipList.appendRow({CellColours::plain.toString(), target, QString(), QString(), QString(), QString(),
                              QString()});
-    m_scan.showZipFiles();
+    m_scan.showShownZipAgain();
 }
 
 void EntryCommands::touchFiles(const AskTimestamp &askTimestamp)
 {
-    const QString zip = shownZipPath();
+    const QString zip = m_scan.shownZipPath();
     if (zip.isEmpty())
         return;
-    const ZipListing listing = readShownListing(zip);
     for (int row : m_fileList.selectedRows()) {
-        const QString name = entryNameOfRow(m_fileList, row);
-        const auto entry = listing.entries.find(name);
-        quint32 when = entry == listing.entries.end() ? 0 : entry->second.dosDateTime;
-        if (!askTimestamp(when, name + QStringLiteral("  ") + formatDosDateTime(when)))
+        const CollectionScan::ShownEntry *entry = entryOfRow(row);
+        if (!entry)
             continue;
-        SetZipEntryTime(zip, listing.commonFolder + name, when, m_prompter, m_quiet);
+        // Copied: showing the ZIP again replaces the record.
+        const QString name = entry->name;
+        quint32 when = entry->dosDateTime;
+        if (!askTimestamp(when, listedName(*entry) + QStringLiteral("  ") + formatDosDateTime(when)))
+            continue;
+        SetZipEntryTimeAt(zip, m_fileList.rowTag(row), name, when, m_prompter, m_quiet);
     }
-    m_scan.showZipFiles();
+    m_scan.showShownZipAgain();
 }
 
 void EntryCommands::addToJunkArchive(const QString &junkArchive)
 {
-    if (junkArchive.isEmpty() || shownZipPath().isEmpty())
+    const std::vector<int> rows = m_fileList.selectedRows();
+    if (junkArchive.isEmpty() || m_scan.shownZip().isEmpty() || rows.empty())
         return;
     QDir().mkpath(QFileInfo(junkArchive).absolutePath());
-    const ExtractedFiles extracted(extractHere());
-    for (int row : m_fileList.selectedRows()) {
-        const QString path = extracted.fileOf(row);
-        if (!path.isEmpty()) {
-            AddFileToZip(junkArchive, path, m_prompter);
-            QFile::remove(path);
-        }
-        const quint32 size = m_fileList.cell(row, FileColumn::size).toUInt();
-        const quint32 crc = m_fileList.cell(row, FileColumn::crc).toUInt(nullptr, 16);
-        if (const ContentIndexEntry *content = m_catalogue.findContent(makeContentKey(size, crc)))
+    copyRowsToRoot(rows, junkArchive);
+    for (int row : rows) {
+        const CollectionScan::ShownEntry *entry = entryOfRow(row);
+        if (!entry)
+            continue;
+        if (const ContentIndexEntry *content = m_catalogue.findContent(makeContentKey(entry->size, entry->crc)))
             m_prompter.warning(QString::asprintf("This spammy file exists in %d zips.  Delete 'em too?",
                                                  content->otherGameCount));
     }
@@ -222,7 +300,7 @@ void EntryCommands::addDroppedFiles(const QStringList &paths)
 {
     if (m_zipList.selectedRows().size() != 1)
         return;
-    const QString zip = shownZipPath();
+    const QString zip = m_scan.zipFolder + m_zipList.cell(m_zipList.firstSelectedRow(), ZipColumn::filename);
     for (const QString &path : paths) {
         // A folder has no content to store.
         if (QFileInfo(path).isFile())
@@ -233,10 +311,15 @@ void EntryCommands::addDroppedFiles(const QStringList &paths)
 
 void EntryCommands::unzipToDosBox(const QString &dosBoxFolder)
 {
-    const QString zip = shownZipPath();
+    const int row = m_zipList.firstSelectedRow();
     // Without a DOSBox folder the names would land below the file-system root.
-    if (zip.isEmpty() || dosBoxFolder.trimmed().isEmpty())
+    if (row < 0 || dosBoxFolder.trimmed().isEmpty())
         return;
-    // Entries that cannot be unpacked are simply missing from the folder.
-    UnzipAll(zip, dosBoxFolder);
+    if (!QDir().mkpath(dosBoxFolder)) {
+        m_prompter.warning(QStringLiteral("Cannot make the DOSBox folder:\r\n") + dosBoxFolder);
+        return;
+    }
+    // Entries that cannot be unpacked, or whose files were kept, are simply missing from the folder.
+    UnzipAll(m_scan.zipFolder + m_zipList.cell(row, ZipColumn::filename), dosBoxFolder,
+             [this](const QString &path) { return m_prompter.question(replaceQuestion(path)); });
 }

@@ -158,4 +158,50 @@ TEST_F(ZipEditRoutines, FileDosTimes)
     EXPECT_THROW(SetFileDosTime(path(QStringLiteral("missing")), 0x1E6772C5u), OperationError);
 }
 
+TEST(ExtractionTarget, NamesBelowTheFolderOnlyAndWithSlashes)
+{
+    const struct
+    {
+        const char *label;
+        QString name;
+        QString target;
+    } cases[] = {
+        {"folders become slashes", QStringLiteral("DOC\\B.TXT"), QStringLiteral("/d/DOC/B.TXT")},
+        {"a dot folder is dropped", QStringLiteral("./A.TXT"), QStringLiteral("/d/A.TXT")},
+        {"a folder entry", QStringLiteral("DOC\\"), QStringLiteral("/d/DOC")},
+        {"parent folder", QStringLiteral("..\\X.TXT"), QString()},
+        {"parent inside", QStringLiteral("A/../../X.TXT"), QString()},
+        {"absolute", QStringLiteral("/etc/passwd"), QString()},
+        {"absolute with backslash", QStringLiteral("\\X.TXT"), QString()},
+        {"drive letter", QStringLiteral("C:\\X.TXT"), QString()},
+        {"nothing", QStringLiteral("."), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ExtractionTarget(QStringLiteral("/d/"), c.name), c.target);
+    }
+}
+
+TEST_F(ZipEditRoutines, EditsByIndexActOnlyOnTheEntryStillAtThatPlace)
+{
+    const QString zip = path(QStringLiteral("CASE.ZIP"));
+    ZipBuilder().add(QStringLiteral("readme.txt"), "lower").add(QStringLiteral("README.TXT"), "upper").write(zip);
+    EXPECT_EQ(SetZipEntryTimeAt(zip, 1, QStringLiteral("README.TXT"), 0x1E6772C5u, prompter, false),
+              ZipEditResult::Done);
+    EXPECT_EQ(RenameZipEntryAt(zip, 1, QStringLiteral("README.TXT"), QStringLiteral("UPPER.TXT"), prompter, false),
+              ZipEditResult::Done);
+    // The place now holds another name: nothing changes.
+    EXPECT_EQ(RenameZipEntryAt(zip, 1, QStringLiteral("README.TXT"), QStringLiteral("X.TXT"), prompter, false),
+              ZipEditResult::NameNotFound);
+    EXPECT_EQ(RenameZipEntryAt(zip, 2, QStringLiteral("README.TXT"), QStringLiteral("X.TXT"), prompter, false),
+              ZipEditResult::NameNotFound);
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList(2, kNotFound + QStringLiteral("README.TXT")));
+    ZipEditor editor;
+    editor.openForUpdate(zip);
+    EXPECT_EQ(editor.entryInfo(0).name, QStringLiteral("readme.txt"));
+    EXPECT_EQ(editor.entryInfo(0).dosDateTime(), 0x28216000u);
+    EXPECT_EQ(editor.entryInfo(1).name, QStringLiteral("UPPER.TXT"));
+    EXPECT_EQ(editor.entryInfo(1).dosDateTime(), 0x1E6772C5u);
+}
+
 } // namespace

@@ -1,10 +1,14 @@
 #include "AuditFixture.h"
 
+#include "archive/ZipEditor.h"
 #include "common/TempSettings.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -169,6 +173,94 @@ TEST(AutoAdd, LowScoringRowJoinsTheCatalogueUnderItsRelativeName)
     EXPECT_EQ(f.prompter.texts(ScriptedPrompter::Kind::Warning),
               QStringList{QStringLiteral("This entry is already in the database! ")});
     EXPECT_EQ(f.catalogue.gameCount, 2u);
+}
+
+TEST(ShownZip, FollowsWhatTheFileListShowsNotTheSelection)
+{
+    AuditFixture f;
+    f.writeZip(QStringLiteral("A.ZIP"), gameFiles);
+    f.writeZip(QStringLiteral("B.ZIP"), gameFiles);
+    testutil::writeFile(f.folder() + QStringLiteral("/C.ZIP"), "not a zip");
+    f.scan.listZips();
+    EXPECT_TRUE(f.scan.shownZip().isEmpty());
+    f.showRow(0);
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("A.ZIP"));
+    EXPECT_EQ(f.scan.shownZipPath(), f.folder() + QStringLiteral("/A.ZIP"));
+
+    // A click on another row does not show its files.
+    f.zipList.deselectAll();
+    f.zipList.select(1);
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("A.ZIP"));
+    // Refreshing the same folder keeps what is shown.
+    f.scan.listZips();
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("A.ZIP"));
+
+    f.scan.clearFileList();
+    EXPECT_TRUE(f.scan.shownZip().isEmpty());
+    EXPECT_EQ(f.fileList.rowCount(), 0);
+    EXPECT_EQ(f.scan.shownEntry(0), nullptr);
+
+    f.showRow(1);
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("B.ZIP"));
+    f.showRow(2); // unreadable: the list stays empty and shows no ZIP
+    EXPECT_TRUE(f.scan.shownZip().isEmpty());
+    EXPECT_EQ(f.fileList.rowCount(), 0);
+
+    f.showRow(0);
+    QTemporaryDir another;
+    f.scan.zipFolder = another.path() + u'/';
+    f.scan.listZips();
+    EXPECT_TRUE(f.scan.shownZip().isEmpty());
+    EXPECT_EQ(f.fileList.rowCount(), 0);
+}
+
+// The tag of each file row is the entry's place in the directory, which is
+// the editor's entry index: the commands address entries by it.
+TEST(ShownZip, RowTagsAreTheEditorsEntryIndicesThroughSorting)
+{
+    AuditFixture f;
+    ZipBuilder zip;
+    zip.addFolder(QStringLiteral("GAME/"))
+        .add(QStringLiteral("GAME/readme.txt"), "lower")
+        .add(QStringLiteral("GAME/A.TXT"), "first of two")
+        .add(QStringLiteral("GAME/README.TXT"), "upper")
+        .addFolder(QStringLiteral("GAME/DOC/"))
+        .add(QStringLiteral("GAME/DOC/B.TXT"), "b")
+        .add(QStringLiteral("GAME/A.TXT"), "second of two");
+    ASSERT_TRUE(zip.write(f.folder() + QStringLiteral("/GAME.ZIP")));
+    f.scan.listZips();
+    f.showRow(0);
+    ASSERT_EQ(f.scan.shownCommonFolder(), QStringLiteral("GAME\\"));
+
+    ZipEditor editor;
+    editor.openForUpdate(f.scan.shownZipPath());
+    auto check = [&] {
+        QList<qint32> tags;
+        for (int row = 0; row < f.fileList.rowCount(); ++row) {
+            const qint32 tag = f.fileList.rowTag(row);
+            const CollectionScan::ShownEntry *entry = f.scan.shownEntry(tag);
+            if (tag < 0) {
+                EXPECT_EQ(entry, nullptr);
+                continue;
+            }
+            tags << tag;
+            ASSERT_NE(entry, nullptr);
+            QString shown = f.fileList.cell(row, FileColumn::name);
+            if (!f.fileList.cell(row, FileColumn::type).isEmpty())
+                shown += u'.' + f.fileList.cell(row, FileColumn::type);
+            EXPECT_EQ(editor.entryInfo(tag).name, entry->name);
+            EXPECT_EQ(entry->name, f.scan.shownCommonFolder() + shown);
+            EXPECT_EQ(entry->dosDateTime, editor.entryInfo(tag).dosDateTime());
+        }
+        std::sort(tags.begin(), tags.end());
+        // The folder's own entry has no row; a repeated name shows its later entry.
+        EXPECT_EQ(tags, (QList<qint32>{1, 3, 4, 5, 6}));
+    };
+    check();
+    f.fileList.sortByColumn(FileColumn::crc, true);
+    check();
+    f.fileList.sortByColumn(FileColumn::name, false);
+    check();
 }
 
 TEST(ListTable, NumbersSortNumericallyAndTextByLocale)

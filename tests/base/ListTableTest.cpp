@@ -69,4 +69,21 @@ TEST_F(ListTableNotices, AnEndedSubscriptionHearsNothing)
     EXPECT_EQ(notices.size(), 2u);
 }
 
+TEST(ListTableTags, EachRowKeepsItsTagThroughSortingAndRemoval)
+{
+    ListTable table(QStringLiteral("name,10; size,10"));
+    table.appendRow({QStringLiteral("b"), QStringLiteral("20")}, 7);
+    table.appendRow({QStringLiteral("a"), QStringLiteral("10")});
+    table.appendRow({QStringLiteral("c"), QStringLiteral("5")}, 0);
+    table.sortByColumn(1, true);
+    EXPECT_EQ(table.cell(0, 0), QStringLiteral("c"));
+    EXPECT_EQ((std::vector<qint32>{table.rowTag(0), table.rowTag(1), table.rowTag(2)}),
+              (std::vector<qint32>{0, -1, 7}));
+    table.removeRow(0);
+    EXPECT_EQ(table.rowTag(1), 7);
+    EXPECT_EQ(table.rowTag(2), -1); // out of range
+    table.clear();
+    EXPECT_EQ(table.rowTag(0), -1);
+}
+
 } // namespace

@@ -52,15 +52,17 @@ protected:
             .add(QStringLiteral("README.TXT"), "read me", 0x1E6772C5u)
             .add(QStringLiteral("SETUP.EXE"), "MZ")
             .write(zip());
-        ZipBuilder().add(QStringLiteral("X.DAT"), "x").write(m_dir.filePath(QStringLiteral("OTHER.ZIP")));
+        ZipBuilder().add(QStringLiteral("X.DAT"), "x").write(collection(QStringLiteral("OTHER.ZIP")));
         session.settings.workingFolder = m_dir.filePath(QStringLiteral("workspace"));
-        session.scan.zipFolder = m_dir.path() + u'/';
+        session.scan.zipFolder = collection(QString());
         run(CommandId::RefreshZipList);
         session.zipList.select(0);
         run(CommandId::ShowZipFiles);
     }
 
-    QString zip() const { return m_dir.filePath(QStringLiteral("GAME.ZIP")); }
+    // The ZIP folder sits one level down, so the folder above it is the test's own.
+    QString collection(const QString &name) const { return m_dir.filePath(QStringLiteral("collection/")) + name; }
+    QString zip() const { return collection(QStringLiteral("GAME.ZIP")); }
     void selectFile(const QString &name)
     {
         for (int r = 0; r < session.fileList.rowCount(); ++r)
@@ -103,10 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    s.datView = true;
                                },
                                CommandId::RenameZipFile, false},
-                      RuleCase{"touchNeedsTheZipShown",
+                      RuleCase{"touchOnTheShownZipWhateverIsSelected",
                                [](CurationSession &s) {
                                    s.fileList.select(0);
                                    s.zipList.deselectAll();
+                               },
+                               CommandId::TouchFiles, true},
+                      RuleCase{"touchNeedsAZipShown",
+                               [](CurationSession &s) {
+                                   s.scan.clearFileList();
+                                   s.fileList.appendRow({});
+                                   s.fileList.select(0);
                                },
                                CommandId::TouchFiles, false},
                       RuleCase{"exportAlways", [](CurationSession &) {}, CommandId::ExportColourListingToFile, true},
@@ -144,12 +153,30 @@ TEST_F(RepairCommands, AnArchiveErrorEndsTheCommandWithItsMessage)
     EXPECT_EQ(testutil::readFile(zip()), QByteArray("no longer a zip"));
 }
 
-TEST_F(RepairCommands, ExportToFileWritesTheShownZipsListingIntoTheWorkspace)
+TEST_F(RepairCommands, ExportToFileGoesBesideTheCollectionNotIntoTheWorkspace)
 {
+    const QString written = m_dir.filePath(QStringLiteral("ziplist.txt"));
+    // Where a save dialog, when there is one, is answered.
+    prompter.answerChooser(written);
     EXPECT_TRUE(run(CommandId::ExportListingToFile));
-    const QString written = QDir(session.workingFolder()).filePath(QStringLiteral("ziplist.txt"));
     EXPECT_TRUE(testutil::readFile(written).startsWith("GAME.ZIP\r\nREADME.TXT 7 1995/03/07 14:22:10 "));
-    EXPECT_EQ(prompter.texts(Kind::Information), QStringList{QStringLiteral("File listing exported to ") + written});
+    EXPECT_TRUE(prompter.texts(Kind::Information).join(QString()).contains(written));
+    EXPECT_FALSE(QFileInfo::exists(QDir(session.workingFolder()).filePath(QStringLiteral("ziplist.txt"))));
+}
+
+TEST_F(RepairCommands, EntryCommandsActOnTheShownZipAfterAnotherIsSelected)
+{
+    session.zipList.deselectAll();
+    session.zipList.select(1); // OTHER.ZIP, not shown
+    const QByteArray other = testutil::readFile(collection(QStringLiteral("OTHER.ZIP")));
+    selectFile(QStringLiteral("SETUP.EXE"));
+    prompter.answerQuestion(true);
+    EXPECT_TRUE(triggerCommand(CommandId::DeleteFromZip, context));
+    EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("README.TXT")});
+    EXPECT_EQ(testutil::readFile(collection(QStringLiteral("OTHER.ZIP"))), other);
+    // The list shows GAME.ZIP again, not the selected ZIP.
+    EXPECT_EQ(session.scan.shownZip(), QStringLiteral("GAME.ZIP"));
+    EXPECT_EQ(session.fileList.rowCount(), 1);
 }
 
 TEST_F(RepairCommands, DroppedFilesAndTheJunkArchiveComeFromTheSession)
@@ -163,7 +190,7 @@ TEST_F(RepairCommands, DroppedFilesAndTheJunkArchiveComeFromTheSession)
     // Without a junk archive (batch modes) "Add to spam" does nothing.
     selectFile(QStringLiteral("NEW.TXT"));
     EXPECT_TRUE(run(CommandId::AddToJunkArchive));
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("NEW.TXT"))));
+    EXPECT_FALSE(QFileInfo::exists(collection(QStringLiteral("NEW.TXT"))));
     session.junkArchivePath = m_dir.filePath(QStringLiteral("junk/Junk Files.rar"));
     EXPECT_TRUE(run(CommandId::AddToJunkArchive));
     EXPECT_EQ(testutil::zipEntryNames(session.junkArchivePath), QStringList{QStringLiteral("NEW.TXT")});

@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
+#include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "common/ZipChecks.h"
 #include "ui/CNewFilenameDlg.h"
@@ -113,6 +114,26 @@ TEST_F(ZipCommandsWindow, DeleteAndF2OnTheFileListEditTheZip)
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("INFO.TXT")});
     EXPECT_EQ(files().cell(0, 1), QStringLiteral("INFO"));
+}
+
+TEST_F(ZipCommandsWindow, DeleteAfterAClickOnAnotherZipEditsTheZipStillShown)
+{
+    const QString other = m_dir.path() + QStringLiteral("/zips/OTHER.ZIP");
+    ZipBuilder().add(QStringLiteral("README.TXT"), "other").add(QStringLiteral("SETUP.EXE"), "MZ").write(other);
+    m_window->run(CommandId::RefreshZipList);
+    CSortListCtrl *zips = m_window->zipListCtrl();
+    // A click selects OTHER.ZIP; its files are not shown.
+    QTest::mouseClick(zips->viewport(), Qt::LeftButton, {}, zips->visualRect(zips->model()->index(1, 1)).center());
+    ASSERT_EQ(m_app->session.zipList.selectedRows(), std::vector<int>{1});
+    const QByteArray before = testutil::readFile(other);
+
+    CSortListCtrl *list = m_window->fileListCtrl();
+    list->setFocus();
+    files().select(1); // SETUP.EXE of GAME.ZIP
+    m_prompter.answerQuestion(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("README.TXT")});
+    EXPECT_EQ(testutil::readFile(other), before);
 }
 
 TEST_F(ZipCommandsWindow, FilesDroppedOnTheWindowGoIntoTheSelectedZip)
