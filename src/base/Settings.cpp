@@ -65,6 +65,12 @@ QString defaultDatabasePath() { return perUserDataFolder() + QStringLiteral("/co
 
 QString defaultDosBoxFolder() { return perUserDataFolder() + QStringLiteral("/DOSBox"); }
 
+void makeDefaultDosBoxFolder(const QString &dosBoxPath)
+{
+    if (QDir::cleanPath(dosBoxPath) == QDir::cleanPath(defaultDosBoxFolder()))
+        QDir().mkpath(dosBoxPath);
+}
+
 QString defaultAdvertFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

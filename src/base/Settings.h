@@ -52,6 +52,9 @@ QString defaultDatabasePath();
 // The default "DOSBoxPath": a "DOSBox" folder in that folder, never the home
 // folder itself (unpacking a ZIP there replaced the user's dotfiles). Made on use.
 QString defaultDosBoxFolder();
+// Makes the DOSBox folder when it is the default one; a folder the user chose
+// and that is gone (an unplugged drive) is reported by the write, not made anew.
+void makeDefaultDosBoxFolder(const QString &dosBoxPath);
 
 // Window-layout records (raw bytes): section/entry such as "TarvolendMAIN"/"WP".
 QByteArray loadLayoutRecord(const QString &section, const QString &entry);

@@ -99,6 +99,7 @@ void generateReport(CommandContext &c)
     AuditReportOptions options;
     options.detailed = settings.detailedReport;
     options.includePerfect = settings.detailedReport && settings.perfectList;
+    makeDefaultDosBoxFolder(settings.DOSBoxPath);
     writeAuditReport(c.session.catalogue, c.session.zipList, options, settings.DOSBoxPath, c.prompter);
 }
 

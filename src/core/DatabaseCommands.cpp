@@ -116,6 +116,7 @@ int runMakeListsMode(CurationSession &session, QTextStream &)
                                    + databaseName(db.dbPath));
         return 1;
     }
+    makeDefaultDosBoxFolder(session.settings.DOSBoxPath);
     const QStringList failures = writeYearLists(db, session.settings.DOSBoxPath, db.clock().date().year());
     for (const QString &failure : failures)
         session.prompter().warning(QStringLiteral("Cannot write ") + failure);

@@ -184,10 +184,7 @@ void WholeZipCommands::exportSelection(const QString &dosBoxPath)
         text += QStringLiteral("\r\n");
     }
     const QString path = dosBoxPath + QStringLiteral("/selection.txt");
-    // The default DOSBox folder is made on first use; a folder the user chose
-    // and that is gone (an unplugged drive) is reported, not made anew.
-    if (QDir::cleanPath(dosBoxPath) == QDir::cleanPath(defaultDosBoxFolder()))
-        QDir().mkpath(dosBoxPath);
+    makeDefaultDosBoxFolder(dosBoxPath);
     ReplaceFile file(path);
     if (!file.writeAll(QByteArray("\xEF\xBB\xBF") + text.toUtf8()))
         m_prompter.warning(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
