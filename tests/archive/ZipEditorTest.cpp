@@ -726,7 +726,8 @@ TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
 {
     const QString zip = path(QStringLiteral("BURIED.ZIP"));
     ZipBuilder::Entry cp437;
-    cp437.rawName = QByteArray("GAME/\x9a" "BER.TXT"); // Ü in CP437, no UTF-8 flag
+    cp437.rawName = QByteArray("GAME/\x9a"
+                               "BER.TXT"); // Ü in CP437, no UTF-8 flag
     cp437.data = "dos name";
     cp437.comment = "kept";
     ZipBuilder::Entry utf8;
@@ -746,7 +747,8 @@ TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
     ASSERT_TRUE(parser.parse(testutil::readFile(zip)));
     ASSERT_EQ(parser.records().size(), 2u);
     const QByteArray bytes = testutil::readFile(zip);
-    EXPECT_TRUE(bytes.contains(QByteArray("\x9a" "BER.TXT")));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x9a"
+                                          "BER.TXT")));
     EXPECT_FALSE(bytes.contains(QByteArray("GAME/")));
     EXPECT_EQ(parser.records()[0].flags & 0x0800, 0);
     EXPECT_EQ(parser.records()[1].flags & 0x0800, 0x0800);
