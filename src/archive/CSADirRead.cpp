@@ -1,5 +1,7 @@
 #include "archive/CSADirRead.h"
 
+#include "base/WorkFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -69,6 +71,17 @@ bool matchFrom(QStringView name, QStringView mask)
     return m == mask.size();
 }
 
+// A file being written to replace another (or one a killed run left) is
+// never an entry: a complete archive among them would pass for a title. Our
+// own abandoned ones are removed on the way.
+bool skipWorkFile(const QString &folder, const QString &name)
+{
+    if (!workfiles::isWorkFileName(name))
+        return false;
+    workfiles::removeIfStale(enumerationPath(folder), name);
+    return true;
+}
+
 } // namespace
 
 QString CSADirRead::stripTrailingSeparators(const QString &path)
@@ -134,7 +147,7 @@ bool CSADirRead::collectNamesOnly(const QString &folder, const QString &mask, bo
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
         const QString name = QFile::decodeName(raw);
-        if (!matchesMask(name, mask))
+        if (skipWorkFile(folder, name) || !matchesMask(name, mask))
             continue;
         unsigned char type = d->d_type;
         if (type == DT_UNKNOWN || (type == DT_LNK && m_followLinks)) {
@@ -167,7 +180,7 @@ bool CSADirRead::CollectEntries(const QString &mask, bool includeFiles, bool inc
         while (it.hasNext()) {
             it.next();
             const QString name = it.fileName();
-            if (!matchesMask(name, mask))
+            if (skipWorkFile(folder, name) || !matchesMask(name, mask))
                 continue;
             // One statx per entry: attributes, size and both times together.
             const QByteArray native = QFile::encodeName(folder + u'/' + name);

@@ -9,7 +9,9 @@
 
 // Collects the folders below a root, then the files or folders in them that
 // match a mask, with attributes, times and sizes. The lists only grow until
-// cleared, so several roots can be gathered into one walker.
+// cleared, so several roots can be gathered into one walker. The work files a
+// replacement is written to (WorkFiles.h) are never listed, and stale ones
+// this user's runs left behind are removed as the walk passes them.
 class CSADirRead
 {
 public:

@@ -4,11 +4,11 @@
 #include "archive/ZipBytes.h"
 #include "archive/ZipDirectoryParser.h"
 #include "base/OperationError.h"
+#include "base/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -34,12 +34,6 @@ constexpr quint16 kVersionDeflate = 20;
 constexpr quint16 kVersionStored = 10;
 constexpr quint16 kVersionZip64 = 45;
 constexpr quint32 kArchiveAttribute = 0x20;
-
-ZipEditor::SaveFileFactory &saveFileFactory()
-{
-    static ZipEditor::SaveFileFactory factory;
-    return factory;
-}
 
 [[noreturn]] void fail(const QString &text) { throw OperationError(text); }
 
@@ -129,34 +123,44 @@ bool hasTimeFields(const QByteArray &extra)
                        [&](quint16 tag) { return findField(extra, tag, length) >= 0; });
 }
 
-// Sequential output with the position known, for headers patched once their data is written.
+// Sequential output with the position known, for headers patched once their
+// data is written. Every failure names the file and the system's reason.
 class Writer
 {
 public:
-    Writer(QSaveFile &file, const QString &path) : m_file(file), m_path(path) {}
+    explicit Writer(ReplaceFile &file) : m_file(file) {}
 
-    quint64 pos() const { return m_pos; }
+    quint64 pos() const { return quint64(m_file.size()); }
 
     void write(const char *data, qint64 length)
     {
-        if (length > 0 && m_file.write(data, length) != length)
+        if (length > 0 && !m_file.write(QByteArrayView(data, length)))
             failed();
-        m_pos += quint64(length);
     }
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
 
     void patch(quint64 at, const QByteArray &bytes)
     {
-        if (!m_file.seek(qint64(at)) || m_file.write(bytes) != bytes.size() || !m_file.seek(qint64(m_pos)))
+        if (!m_file.overwrite(qint64(at), bytes))
             failed();
     }
 
-    [[noreturn]] void failed() const { fail(QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString())); }
+    void commit()
+    {
+        if (!m_file.commit())
+            failed();
+    }
+
+    [[noreturn]] void failed() const
+    {
+        if (m_file.targetChanged())
+            fail(QStringLiteral("%1 changed on disk while it was open; nothing was written (%2)")
+                     .arg(m_file.path(), m_file.reason()));
+        fail(QStringLiteral("Cannot write %1: %2").arg(m_file.path(), m_file.reason()));
+    }
 
 private:
-    QSaveFile &m_file;
-    QString m_path;
-    quint64 m_pos = 0;
+    ReplaceFile &m_file;
 };
 
 } // namespace
@@ -176,8 +180,13 @@ public:
         if (!m_file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("Cannot open %1: %2").arg(m_file.fileName(), m_file.errorString()));
         m_size = info.size();
-        m_modified = info.lastModified();
+        m_identity = FileIdentity::ofDescriptor(m_file.handle());
+        if (!m_identity)
+            fail(QStringLiteral("Cannot open %1: it is not a file").arg(m_file.fileName()));
     }
+
+    // The file as it was opened, for the check just before it is replaced.
+    const std::optional<FileIdentity> &identity() const { return m_identity; }
 
     QFile &file() { return m_file; }
     const QString path() const { return m_file.fileName(); }
@@ -185,8 +194,7 @@ public:
     // Whether the file on disk is still the one that was read.
     bool unchanged() const
     {
-        const QFileInfo now(m_file.fileName());
-        return now.isFile() && now.size() == m_size && now.lastModified() == m_modified;
+        return FileIdentity::ofPath(m_file.fileName(), FileIdentity::Links::Followed) == m_identity;
     }
 
     QByteArray read(quint64 pos, quint64 length)
@@ -229,7 +237,7 @@ public:
 private:
     QFile m_file;
     qint64 m_size = 0;
-    QDateTime m_modified;
+    std::optional<FileIdentity> m_identity;
 };
 
 namespace {
@@ -285,8 +293,6 @@ ZipEditor::ZipEditor() = default;
 
 ZipEditor::~ZipEditor() = default;
 
-void ZipEditor::setSaveFileFactory(SaveFileFactory factory) { saveFileFactory() = std::move(factory); }
-
 void ZipEditor::requireOpen() const
 {
     if (!m_open)
@@ -320,6 +326,7 @@ void ZipEditor::discard()
     m_open = false;
     m_changed = false;
     m_isNew = false;
+    m_target.reset();
     m_source.reset();
     m_entries.clear();
     m_byName.clear();
@@ -375,6 +382,7 @@ void ZipEditor::openForUpdate(const QString &path)
         indexName(*e);
         m_entries.push_back(std::move(e));
     }
+    m_target = source->identity();
     m_source = std::move(source);
     m_path = path;
     m_open = true;
@@ -384,6 +392,7 @@ void ZipEditor::createNew(const QString &path)
 {
     discard();
     m_path = path;
+    m_target = FileIdentity::ofPath(path);
     m_open = true;
     m_isNew = true;
     // Closing a new archive writes it even when it stays empty.
@@ -591,21 +600,6 @@ QString unpackTarget(const QString &dest, QString name, bool &isFolder)
     return path;
 }
 
-std::unique_ptr<QSaveFile> openSaveFile(const QString &path)
-{
-    const ZipEditor::SaveFileFactory &factory = saveFileFactory();
-    std::unique_ptr<QSaveFile> file = factory ? factory(path) : std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
-    return file;
-}
-
-void commitSaveFile(QSaveFile &file, const QString &path)
-{
-    if (!file.commit())
-        fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
-
 quint32 crcOf(quint32 crc, const char *data, qint64 length)
 {
     return quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(length)));
@@ -648,9 +642,15 @@ private:
 
 bool ZipEditor::extractEntry(int index, const QString &destFolder, const QString &newName, QString *writtenPath) const
 {
+    return extractEntry(index, destFolder, ExtractOptions{newName, writtenPath, Durability::Synced});
+}
+
+bool ZipEditor::extractEntry(int index, const QString &destFolder, const ExtractOptions &options) const
+{
     const Entry &e = entryAt(index);
     bool isFolder = false;
-    const QString target = unpackTarget(destFolder, newName.isEmpty() ? e.name : newName, isFolder);
+    QString *const writtenPath = options.writtenPath;
+    const QString target = unpackTarget(destFolder, options.newName.isEmpty() ? e.name : options.newName, isFolder);
     if (target.isEmpty())
         return false;
     if (isFolder) {
@@ -671,8 +671,12 @@ bool ZipEditor::extractEntry(int index, const QString &destFolder, const QString
             fail(QStringLiteral("Cannot replace %1: the file is read-only").arg(target));
     }
 
-    const std::unique_ptr<QSaveFile> file = openSaveFile(target);
-    Writer out(*file, target);
+    ReplaceFile file(target, ReplaceFile::Options{.sync = options.durability == Durability::Synced});
+    // What stands there now is what gets replaced, nothing put there meanwhile.
+    file.expectTarget(FileIdentity::ofPath(target));
+    Writer out(file);
+    if (!file.open())
+        out.failed();
     quint32 crc = crcOf(0, nullptr, 0);
     quint64 produced = 0;
     bool good = true;
@@ -717,10 +721,10 @@ bool ZipEditor::extractEntry(int index, const QString &destFolder, const QString
         });
         good = good && ended;
     }
-    // Unwritten: the temporary file goes with the device, a file already there stays.
+    // Unwritten: the work file goes with file, a file already there stays.
     if (!good || produced != r.uncompressedSize || crc != r.crc)
         return false;
-    commitSaveFile(*file, target);
+    out.commit();
     if (writtenPath)
         *writtenPath = target;
     return true;
@@ -1009,9 +1013,13 @@ void ZipEditor::writeArchive()
         fail(QStringLiteral("%1 changed on disk while it was open; nothing was written").arg(m_path));
 
     // The rewrite goes to a file beside the original; the original is only
-    // replaced when the whole archive is on disk.
-    const std::unique_ptr<QSaveFile> file = openSaveFile(m_path);
-    Writer out(*file, m_path);
+    // replaced when the whole archive is on disk, and only while it is still
+    // the file that was read (or, for a new archive, still what stood there).
+    ReplaceFile file(m_path);
+    file.expectTarget(m_target);
+    Writer out(file);
+    if (!file.open())
+        out.failed();
     const auto copy = [&out](const char *data, qint64 length) { out.write(data, length); };
     quint64 base = 0;
     if (m_source) {
@@ -1047,5 +1055,5 @@ void ZipEditor::writeArchive()
     const quint64 centralSize = out.pos() - base - centralOffset;
     writeEndRecords(out, base, m_entries.size(), centralOffset, centralSize,
                     m_source ? m_source->comment : QByteArray(), m_source && m_source->usedZip64, m_zip64Threshold);
-    commitSaveFile(*file, m_path);
+    out.commit();
 }

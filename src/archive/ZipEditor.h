@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ReplaceFile.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QSaveFile;
 
 // What callers see of one entry.
 struct ZipEntryInfo
@@ -29,14 +29,12 @@ struct ZipEntryInfo
 // header, data, descriptor, central record, extra fields, comment), changed
 // entries get only the changed fields patched, and the result goes to a
 // temporary file beside the original that replaces it by an atomic rename
-// once it is whole and flushed. Until then, and on any failure, the file on
-// disk stays exactly as it was. Every failure raises OperationError.
+// once it is whole and synced to disk (ReplaceFile). Until then, and on any
+// failure, the file on disk stays exactly as it was; a file another program
+// changed meanwhile is kept, not overwritten. Every failure raises OperationError.
 class ZipEditor
 {
 public:
-    // The file a rewrite goes to. Tests put a device in front that fails part-way.
-    using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
-
     ZipEditor();
     ~ZipEditor(); // pending changes are dropped
     ZipEditor(const ZipEditor &) = delete;
@@ -94,6 +92,23 @@ public:
     bool extractEntry(int index, const QString &destFolder, const QString &newName = QString(),
                       QString *writtenPath = nullptr) const;
 
+    // How far an extracted file is made to survive a crash.
+    enum class Durability {
+        // Synced to disk before it replaces anything: files the user asked for.
+        Synced,
+        // Written and renamed into place without a sync: the program's own
+        // scratch copies in its workspace, where a sync per file made an
+        // archive of many small files take a minute to unpack.
+        Scratch,
+    };
+    struct ExtractOptions
+    {
+        QString newName; // else the entry's own name with its folders
+        QString *writtenPath = nullptr;
+        Durability durability = Durability::Synced;
+    };
+    bool extractEntry(int index, const QString &destFolder, const ExtractOptions &options) const;
+
     // Writes pending changes (nothing when there are none) and closes.
     void close();
     // Closes without writing.
@@ -103,9 +118,6 @@ public:
     // counts above 0xFFFE). Tests lower it to reach the ZIP64 writer without
     // 4 GiB files.
     void setZip64Threshold(quint64 threshold) { m_zip64Threshold = threshold; }
-
-    // Process-wide: where close() writes. Empty restores plain QSaveFile.
-    static void setSaveFileFactory(SaveFileFactory factory);
 
     class Source;
     struct Entry;
@@ -120,6 +132,9 @@ private:
     void writeArchive();
 
     QString m_path;
+    // The file at m_path when it was opened (none for a new archive where no
+    // file stood): close() replaces only that file.
+    std::optional<FileIdentity> m_target;
     bool m_open = false;
     bool m_changed = false;
     bool m_isNew = false;

@@ -1,4 +1,5 @@
 #include "archive/CSADirRead.h"
+#include "base/WorkFiles.h"
 #include "common/TestUtil.h"
 
 #include <QDateTime>
@@ -9,6 +10,9 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -105,6 +109,35 @@ TEST_F(Walker, LinksAreNeitherEnteredNorCollectedWhenNotFollowed)
 // Folders seen are kept in a set, not a list searched per folder: every one of
 // many sibling folders is still collected once. How the walk scales is measured
 // by bench/bench_scale, not here.
+#ifdef Q_OS_UNIX
+TEST_F(Walker, WorkFilesAreNeverListedAndStaleOnesOfOursGo)
+{
+    // The work file a killed run left (its process is gone, its file untouched
+    // for long) and one being written right now: a whole ZIP each.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString left = make(workfiles::nameFor(u"GAME.ZIP"_s, child, u"aaaaaa"));
+    const QString current = make(workfiles::nameFor(u"OTHER.ZIP"_s, ::getpid(), u"bbbbbb"));
+    const struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(left).constData(), old), 0);
+    const QString zip = make(u"GAME.ZIP"_s);
+
+    for (const bool details : {true, false}) {
+        walker.ClearFolders();
+        walker.ClearEntries();
+        walker.setDetails(details);
+        walker.CollectFolders(dir.path(), true);
+        ASSERT_TRUE(walker.CollectEntries(u"*.*"_s, true, false));
+        EXPECT_EQ(paths(), QStringList{zip});
+    }
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(current));
+}
+#endif
+
 TEST(WalkerScale, ManyFoldersAreEachCollectedOnce)
 {
     constexpr int kFolders = 2000;

@@ -2,6 +2,7 @@
 #include "archive/FileDosTime.h"
 #include "archive/ZipDirectoryParser.h"
 #include "base/OperationError.h"
+#include "common/FileFaults.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "common/ZipChecks.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,40 +117,6 @@ QStringList namesOf(const QByteArray &zip)
         names << e.name;
     return names;
 }
-
-// A save file that fails once it has taken budget bytes, as a full disk does.
-class FailingSaveFile : public QSaveFile
-{
-public:
-    FailingSaveFile(const QString &path, qint64 budget) : QSaveFile(path), m_budget(budget) {}
-
-protected:
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        if (m_written + length > m_budget) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        m_written += length;
-        return QSaveFile::writeData(data, length);
-    }
-
-private:
-    qint64 m_budget;
-    qint64 m_written = 0;
-};
-
-class SaveFileFault
-{
-public:
-    explicit SaveFileFault(qint64 budget)
-    {
-        ZipEditor::setSaveFileFactory([budget](const QString &path) {
-            return std::make_unique<FailingSaveFile>(path, budget);
-        });
-    }
-    ~SaveFileFault() { ZipEditor::setSaveFileFactory({}); }
-};
 
 // A row's label as a test name: letters and digits, the rest '_'.
 const auto labelAsTestName = [](const auto &info) {
@@ -530,11 +496,18 @@ TEST_F(ZipEditorTest, EntriesSharingTheirDataAreRefused)
     EXPECT_THROW(editor.openForUpdate(path(QStringLiteral("TWICE.ZIP"))), OperationError);
 }
 
-class ZipEditorFailingWrite : public ZipEditorTest, public ::testing::WithParamInterface<qint64>
+struct FullDiskCase
+{
+    const char *label;
+    qint64 bytesShort; // of the whole rewrite
+    FullDiskShows shows;
+};
+
+class ZipEditorFullDisk : public ZipEditorTest, public ::testing::WithParamInterface<FullDiskCase>
 {
 };
 
-TEST_P(ZipEditorFailingWrite, LeavesTheOriginalByteIdenticalAndNoTemporaryFile)
+TEST_P(ZipEditorFullDisk, LeavesTheOriginalByteIdenticalAndNoTemporaryFile)
 {
     const QString zip = writeSample();
     testutil::writeFile(path(QStringLiteral("add.txt")), noise(3000));
@@ -555,7 +528,7 @@ TEST_P(ZipEditorFailingWrite, LeavesTheOriginalByteIdenticalAndNoTemporaryFile)
     const QStringList files = folderContents();
     edit(editor, zip);
     {
-        SaveFileFault fault(std::max<qint64>(0, full - GetParam()));
+        const FileFaultScope disk(diskFullAfter(std::max<qint64>(0, full - GetParam().bytesShort), GetParam().shows));
         try {
             editor.close();
             FAIL() << "the write did not fail";
@@ -568,9 +541,36 @@ TEST_P(ZipEditorFailingWrite, LeavesTheOriginalByteIdenticalAndNoTemporaryFile)
     EXPECT_EQ(folderContents(), files);
 }
 
-// Short of the whole by: nothing written, in the added file's data, in the
-// directory, in the end record, its last byte.
-INSTANTIATE_TEST_SUITE_P(BytesShort, ZipEditorFailingWrite, ::testing::Values(1 << 30, 2000, 200, 25, 1));
+INSTANTIATE_TEST_SUITE_P(Cases, ZipEditorFullDisk,
+                         ::testing::Values(FullDiskCase{"nothing written", 1 << 30, FullDiskShows::AtWrite},
+                                           FullDiskCase{"in the added file", 2000, FullDiskShows::AtWrite},
+                                           FullDiskCase{"in the directory", 200, FullDiskShows::AtWrite},
+                                           FullDiskCase{"in the end record", 25, FullDiskShows::AtWrite},
+                                           FullDiskCase{"its last byte", 1, FullDiskShows::AtWrite},
+                                           FullDiskCase{"told at the sync", 1, FullDiskShows::AtSyncAndClose},
+                                           FullDiskCase{"told at the close", 1, FullDiskShows::AtCloseOnly}),
+                         labelAsTestName);
+
+TEST_F(ZipEditorTest, ExtractionOverAFileOnAFullDiskKeepsTheFile)
+{
+    const QString zip = writeSample();
+    const QString dest = path(QStringLiteral("dest"));
+    testutil::writeFile(dest + QStringLiteral("/README.TXT"), "older");
+    ZipEditor editor;
+    editor.openForUpdate(zip);
+    for (const FullDiskShows shows : {FullDiskShows::AtWrite, FullDiskShows::AtSyncAndClose}) {
+        const FileFaultScope disk(diskFullAfter(4, shows));
+        try {
+            editor.extractEntry(0, dest);
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const OperationError &error) {
+            EXPECT_TRUE(error.message().contains(dest + QStringLiteral("/README.TXT")));
+            EXPECT_TRUE(error.message().contains(QStringLiteral("No space left on device")));
+        }
+        EXPECT_EQ(testutil::readFile(dest + QStringLiteral("/README.TXT")), QByteArray("older"));
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("README.TXT")});
+    }
+}
 
 TEST_F(ZipEditorTest, AnArchiveChangedOrRemovedWhileOpenIsNotWritten)
 {
@@ -726,7 +726,8 @@ TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
 {
     const QString zip = path(QStringLiteral("BURIED.ZIP"));
     ZipBuilder::Entry cp437;
-    cp437.rawName = QByteArray("GAME/\x9a" "BER.TXT"); // Ü in CP437, no UTF-8 flag
+    cp437.rawName = QByteArray("GAME/\x9a"
+                               "BER.TXT"); // Ü in CP437, no UTF-8 flag
     cp437.data = "dos name";
     cp437.comment = "kept";
     ZipBuilder::Entry utf8;
@@ -746,7 +747,8 @@ TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
     ASSERT_TRUE(parser.parse(testutil::readFile(zip)));
     ASSERT_EQ(parser.records().size(), 2u);
     const QByteArray bytes = testutil::readFile(zip);
-    EXPECT_TRUE(bytes.contains(QByteArray("\x9a" "BER.TXT")));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x9a"
+                                          "BER.TXT")));
     EXPECT_FALSE(bytes.contains(QByteArray("GAME/")));
     EXPECT_EQ(parser.records()[0].flags & 0x0800, 0);
     EXPECT_EQ(parser.records()[1].flags & 0x0800, 0x0800);
@@ -756,4 +758,80 @@ TEST_F(ZipEditorTest, DroppingTheTopFolderKeepsNameBytesFlagsAndComment)
     editor.openForUpdate(zip);
     EXPECT_THROW(editor.dropTopFolder(0), OperationError); // no folder left to drop
     editor.discard();
+}
+
+namespace {
+
+// Runs a step of another program's at the moment our file is synced, the
+// last moment before the rename; counts the syncs.
+struct DuringSync
+{
+    static inline std::function<void()> action;
+    static inline int dataSyncs = 0;
+    static int fdatasync(int fd)
+    {
+        ++dataSyncs;
+        if (action)
+            std::exchange(action, {})();
+        return realSysCalls().fdatasync(fd);
+    }
+    DuringSync(std::function<void()> step)
+    {
+        action = std::move(step);
+        dataSyncs = 0;
+        SysCalls calls = realSysCalls();
+        calls.fdatasync = fdatasync;
+        setSysCallsForTesting(calls);
+    }
+    ~DuringSync()
+    {
+        setSysCallsForTesting(realSysCalls());
+        action = {};
+    }
+};
+
+} // namespace
+
+TEST_F(ZipEditorTest, AFileAnotherProgramWroteDuringTheRewriteIsKept)
+{
+    const QString zip = writeSample();
+    const QByteArray theirs = ZipBuilder().add(QStringLiteral("THEIRS.TXT"), "written meanwhile").build();
+    const QStringList files = folderContents();
+    ZipEditor editor;
+    editor.openForUpdate(zip);
+    editor.deleteEntries({0});
+    {
+        const DuringSync other([&] { testutil::writeFile(zip, theirs); });
+        EXPECT_THROW(editor.close(), OperationError);
+    }
+    EXPECT_EQ(testutil::readFile(zip), theirs);
+    EXPECT_EQ(folderContents(), files);
+
+    // A new archive does not replace a file that appeared where none was.
+    const QString fresh = path(QStringLiteral("FRESH.ZIP"));
+    editor.createNew(fresh);
+    {
+        const DuringSync other([&] { testutil::writeFile(fresh, theirs); });
+        EXPECT_THROW(editor.close(), OperationError);
+    }
+    EXPECT_EQ(testutil::readFile(fresh), theirs);
+}
+
+TEST_F(ZipEditorTest, ScratchExtractionSkipsTheSyncPerFile)
+{
+    const QString zip = writeSample();
+    ZipEditor editor;
+    editor.openForUpdate(zip);
+    for (const auto durability : {ZipEditor::Durability::Synced, ZipEditor::Durability::Scratch}) {
+        const DuringSync counting({});
+        const QString dest =
+            path(durability == ZipEditor::Durability::Synced ? QStringLiteral("synced") : QStringLiteral("scratch"));
+        ZipEditor::ExtractOptions options;
+        options.durability = durability;
+        for (int i = 0; i < editor.entryCount(); ++i)
+            ASSERT_TRUE(editor.extractEntry(i, dest, options));
+        EXPECT_EQ(DuringSync::dataSyncs, durability == ZipEditor::Durability::Synced ? editor.entryCount() : 0);
+        EXPECT_EQ(testutil::readFile(dest + QStringLiteral("/GAME/PLAY.EXE")),
+                  QByteArray("MZ") + QByteArray(3000, 'x'));
+    }
 }
