@@ -64,26 +64,69 @@ QString displayName(const CentralRecord &r)
 
 EntryFault faultOf(const CentralRecord &r, const QString &reason) { return EntryFault{displayName(r), reason}; }
 
-// Whether length bytes at pos lie inside the device.
-bool inside(const QIODevice &device, quint64 pos, quint64 length)
+// Positioned reads served from a window of the file kept in memory. The
+// entries of an archive lie one after another, in the order of its
+// directory as a rule, so the reads of a pass over them mostly land in the
+// window: a copy in place of a seek and a read for each small entry.
+class WindowedSource : public ZipByteSource
 {
-    const quint64 size = quint64(device.size());
-    return pos <= size && length <= size - pos;
-}
+public:
+    static constexpr qint64 kWindow = 1 << 20;
 
-// Streams length bytes from pos to consume, a chunk at a time; false on a short read.
+    explicit WindowedSource(QIODevice &device) : m_device(device), m_size(device.size()) {}
+
+    qint64 size() const override { return m_size; }
+
+    bool readAt(quint64 pos, char *out, qint64 len) override
+    {
+        if (len < 0 || !inside(pos, quint64(len)))
+            return false;
+        if (pos >= m_start && pos + quint64(len) <= m_start + quint64(m_window.size())) {
+            std::memcpy(out, m_window.constData() + (pos - m_start), size_t(len));
+            return true;
+        }
+        if (len > kWindow / 2)
+            return m_device.seek(qint64(pos)) && m_device.read(out, len) == len;
+        const qint64 fill = std::min<qint64>(kWindow, m_size - qint64(pos));
+        m_window.resize(fill);
+        m_start = pos;
+        if (!m_device.seek(qint64(pos)) || m_device.read(m_window.data(), fill) != fill) {
+            m_window.clear();
+            return false;
+        }
+        std::memcpy(out, m_window.constData(), size_t(len));
+        return true;
+    }
+
+    // Whether length bytes at pos lie inside the file.
+    bool inside(quint64 pos, quint64 length) const
+    {
+        const quint64 size = quint64(m_size);
+        return pos <= size && length <= size - pos;
+    }
+
+private:
+    QIODevice &m_device;
+    qint64 m_size;
+    QByteArray m_window;
+    quint64 m_start = 0;
+};
+
+// Streams length bytes from pos to consume, a chunk at a time, until consume
+// says it has had enough; false on a short read.
 template <class Consume>
-bool readSpan(QIODevice &device, quint64 pos, quint64 length, QByteArray &buffer, Consume consume)
+bool readSpan(WindowedSource &source, quint64 pos, quint64 length, QByteArray &buffer, Consume consume)
 {
-    if (!inside(device, pos, length) || !device.seek(qint64(pos)))
+    if (!source.inside(pos, length))
         return false;
     while (length > 0) {
         const qint64 want = qint64(std::min<quint64>(length, kChunk));
         buffer.resize(want);
-        if (device.read(buffer.data(), want) != want)
+        if (!source.readAt(pos, buffer.data(), want))
             return false;
         if (!consume(buffer.constData(), want))
             return true;
+        pos += quint64(want);
         length -= quint64(want);
     }
     return true;
@@ -106,14 +149,14 @@ public:
 
     // Inflates r's data; on success size and crc hold what came out. Output
     // past the declared size stops it.
-    bool run(QIODevice &device, const CentralRecord &r, QByteArray &in, quint64 &size, quint32 &crc)
+    bool run(WindowedSource &source, const CentralRecord &r, QByteArray &in, quint64 &size, quint32 &crc)
     {
         if (inflateReset(&m_stream) != Z_OK)
             return false;
         m_out.resize(kChunk);
         bool good = true;
         bool ended = false;
-        const bool read = readSpan(device, r.dataOffset, r.compressedSize, in, [&](const char *data, qint64 length) {
+        const bool read = readSpan(source, r.dataOffset, r.compressedSize, in, [&](const char *data, qint64 length) {
             m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
             m_stream.avail_in = uInt(length);
             while (good && !ended) {
@@ -165,10 +208,19 @@ std::optional<EntryFault> overlappingData(const std::vector<CentralRecord> &reco
 
 } // namespace
 
-std::optional<EntryFault> checkEntryData(QIODevice &archive, const std::vector<CentralRecord> &records)
+bool readArchiveDirectory(QIODevice &archive, ZipDirectoryParser &directory)
+{
+    if (!archive.isOpen() || !archive.isReadable() || archive.isSequential())
+        return false;
+    WindowedSource source(archive);
+    return directory.parse(source, ZipDirectoryParser::Options());
+}
+
+std::optional<EntryFault> checkEntryData(QIODevice &device, const std::vector<CentralRecord> &records)
 {
     if (auto overlap = overlappingData(records))
         return overlap;
+    WindowedSource archive(device);
     Inflater inflater;
     if (!inflater.ready())
         return EntryFault{QString(), QStringLiteral("out of memory")};
@@ -176,7 +228,7 @@ std::optional<EntryFault> checkEntryData(QIODevice &archive, const std::vector<C
     for (const CentralRecord &r : records) {
         if (r.flags & kEncryptedFlag)
             return faultOf(r, QStringLiteral("it is encrypted"));
-        if (!inside(archive, r.dataOffset, r.compressedSize))
+        if (!archive.inside(r.dataOffset, r.compressedSize))
             return faultOf(r, QStringLiteral("its data run past the end of the file"));
         quint64 size = 0;
         quint32 crc = quint32(::crc32(0, nullptr, 0));
@@ -228,18 +280,17 @@ QString differenceOf(const CentralRecord &was, const CentralRecord &now, const C
     return {};
 }
 
-// Whether two spans of two devices hold the same bytes.
-bool sameBytes(QIODevice &a, quint64 atA, QIODevice &b, quint64 atB, quint64 length, QByteArray &bufferA,
+// Whether two spans of two archives hold the same bytes.
+bool sameBytes(WindowedSource &a, quint64 atA, WindowedSource &b, quint64 atB, quint64 length, QByteArray &bufferA,
                QByteArray &bufferB)
 {
-    if (!inside(a, atA, length) || !inside(b, atB, length))
+    if (!a.inside(atA, length) || !b.inside(atB, length))
         return false;
     while (length > 0) {
         const qint64 want = qint64(std::min<quint64>(length, kChunk));
         bufferA.resize(want);
         bufferB.resize(want);
-        if (!a.seek(qint64(atA)) || a.read(bufferA.data(), want) != want || !b.seek(qint64(atB))
-            || b.read(bufferB.data(), want) != want
+        if (!a.readAt(atA, bufferA.data(), want) || !b.readAt(atB, bufferB.data(), want)
             || std::memcmp(bufferA.constData(), bufferB.constData(), size_t(want)) != 0)
             return false;
         atA += quint64(want);
@@ -251,10 +302,12 @@ bool sameBytes(QIODevice &a, quint64 atA, QIODevice &b, quint64 atB, quint64 len
 
 } // namespace
 
-std::optional<EntryFault> compareCarriedEntries(QIODevice &oldArchive, const ZipDirectoryParser &oldDirectory,
-                                                QIODevice &newArchive, const ZipDirectoryParser &newDirectory,
+std::optional<EntryFault> compareCarriedEntries(QIODevice &oldDevice, const ZipDirectoryParser &oldDirectory,
+                                                QIODevice &newDevice, const ZipDirectoryParser &newDirectory,
                                                 const std::vector<CarriedEntry> &carried)
 {
+    WindowedSource oldArchive(oldDevice);
+    WindowedSource newArchive(newDevice);
     const std::vector<CentralRecord> &was = oldDirectory.records();
     const std::vector<CentralRecord> &now = newDirectory.records();
     if (now.size() != carried.size())

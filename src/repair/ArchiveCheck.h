@@ -32,6 +32,11 @@ struct ArchiveMismatch
 // expected; nullopt when they agree entry for entry.
 std::optional<ArchiveMismatch> compareArchive(const QString &path, const std::vector<ExpectedEntry> &expected);
 
+// Reads the directory of an open archive, local headers included, through a
+// window of the file kept in memory: a directory of 65,535 entries costs a
+// few large reads, not a seek and a read per entry. false when it is no ZIP.
+bool readArchiveDirectory(QIODevice &archive, ZipDirectoryParser &directory);
+
 // An entry that fails a check below, and why.
 struct EntryFault
 {

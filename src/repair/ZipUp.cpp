@@ -18,8 +18,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -95,6 +97,22 @@ std::optional<FileIdentity> currentIdentity(const QString &path)
 #endif
 }
 
+QString linkRefusal() { return QStringLiteral("it is a symbolic link"); }
+
+// The top folder the listing finds in the directory ("GAME\\"), by the
+// listing's own rule, so zip-up moves exactly what the file list calls buried.
+QString commonFolderOf(const ZipDirectoryParser &directory, const QString &path)
+{
+    ZipDirectory read;
+    read.entries.reserve(directory.records().size());
+    for (const CentralRecord &r : directory.records())
+        read.entries.push_back({r.name, r.crc, quint32(r.uncompressedSize), r.dosDateTime});
+    read.entryCount = qint32(std::min<size_t>(read.entries.size(), size_t(std::numeric_limits<qint32>::max())));
+    ZipListing listing;
+    FillZipListing(listing, path, read, ListingOptions{.stripCommonFolder = true, .hashZeroCrc = true}, {});
+    return listing.commonFolder;
+}
+
 // The old ZIP, opened once for every read of the zip-up and never through a
 // link; empty on success, else why not.
 QString openOldZip(const QString &path, QFile &file, FileIdentity &identity)
@@ -103,25 +121,28 @@ QString openOldZip(const QString &path, QFile &file, FileIdentity &identity)
     // Non-blocking, so a FIFO named like a ZIP cannot hang the run.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemErrorText(errno);
+        return errno == ELOOP ? linkRefusal() : systemErrorText(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return QStringLiteral("it is not a regular file");
     }
     identity = identityOf(st);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: the checks read through a window of their own.
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return file.errorString();
     }
     return {};
 #else
+    if (QFileInfo(path).isSymLink())
+        return linkRefusal();
     const std::optional<FileIdentity> id = currentIdentity(path);
     if (!id)
         return QStringLiteral("it is not a regular file");
     identity = *id;
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? QString() : file.errorString();
 #endif
 }
 
@@ -348,23 +369,22 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     Progress progress(m_prompter, m_quiet, QStringLiteral("Unzipping file..."));
     const QString zipPath = m_zipFolder + relative;
 
-    ZipListing listing;
-    if (!LoadZipListing(listing, zipPath, true, true, {}) || listing.commonFolder.isEmpty())
-        return {R::NotBuried, {}};
-
-    // Every later read goes through this one handle, and the old ZIP is only
+    // Every read goes through this one handle, and the old ZIP is only
     // replaced while its path still names the file read here.
     QFile old;
     FileIdentity identity;
     if (const QString why = openOldZip(zipPath, old, identity); !why.isEmpty())
-        return {R::Refused, why};
+        return {why == linkRefusal() ? R::Refused : R::NotBuried, why};
+    ZipDirectoryParser oldDirectory;
+    if (!readArchiveDirectory(old, oldDirectory))
+        return {R::NotBuried, {}};
+    const QString commonFolder = commonFolderOf(oldDirectory, zipPath);
+    if (commonFolder.isEmpty())
+        return {R::NotBuried, {}};
     if (!writableByUs(zipPath, identity))
         return {R::Refused, QStringLiteral("it is read-only")};
-    ZipDirectoryParser oldDirectory;
-    if (!oldDirectory.parse(old))
-        return {R::UnpackFailed, QStringLiteral("it is not a ZIP file or is damaged")};
     const std::vector<CentralRecord> &records = oldDirectory.records();
-    const MovePlan plan = planMove(records, listing.commonFolder);
+    const MovePlan plan = planMove(records, commonFolder);
     if (!plan.refusal.isEmpty())
         return {R::Refused, plan.refusal};
     // Reading every entry once stands in for the unpack: an entry that would
@@ -395,7 +415,7 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
 
     QFile rebuilt(work.path());
     ZipDirectoryParser newDirectory;
-    if (!rebuilt.open(QIODevice::ReadOnly) || !newDirectory.parse(rebuilt))
+    if (!rebuilt.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readArchiveDirectory(rebuilt, newDirectory))
         return {R::NotEqual, QStringLiteral("the new ZIP cannot be read back")};
     if (const auto fault = compareCarriedEntries(old, oldDirectory, rebuilt, newDirectory, plan.carried))
         return {R::NotEqual,
