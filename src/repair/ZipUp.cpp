@@ -325,6 +325,11 @@ QString replaceFile(const QString &from, const QString &to)
 #endif
 }
 
+QString described(const EntryFault &fault)
+{
+    return fault.name.isEmpty() ? fault.reason : fault.name + QStringLiteral(": ") + fault.reason;
+}
+
 // A name as one log line holds it, escaped as -audit escapes its cells: a
 // line break in a ZIP's name must not forge a line of its own.
 QString escapedForLog(const QString &name)
@@ -390,8 +395,7 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     // Reading every entry once stands in for the unpack: an entry that would
     // not unpack stops the zip-up before anything is written.
     if (const auto fault = checkEntryData(old, records))
-        return {R::UnpackFailed,
-                fault->name.isEmpty() ? fault->reason : fault->name + QStringLiteral(": ") + fault->reason};
+        return {R::UnpackFailed, described(*fault)};
 
     progress.show(QStringLiteral("Creating new zip:"), QStringLiteral("WIP") + lastPathComponent(relative));
     // The copy is edited, not rebuilt: the stub, the archive comment and every
@@ -418,8 +422,7 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     if (!rebuilt.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readArchiveDirectory(rebuilt, newDirectory))
         return {R::NotEqual, QStringLiteral("the new ZIP cannot be read back")};
     if (const auto fault = compareCarriedEntries(old, oldDirectory, rebuilt, newDirectory, plan.carried))
-        return {R::NotEqual,
-                fault->name.isEmpty() ? fault->reason : fault->name + QStringLiteral(": ") + fault->reason};
+        return {R::NotEqual, described(*fault)};
     rebuilt.close();
 
     if (const QString why = takeOverPermissions(work.path(), identity); !why.isEmpty())
