@@ -11,41 +11,51 @@ class Prompter;
 enum class ZipUpResult {
     NotBuried = 0,    // (or not readable): left alone
     Done = 1,         // the ZIP now holds its files without the top folder
-    UnpackFailed = 2, // some entry cannot be unpacked (a method other than stored or deflate): left alone
+    UnpackFailed = 2, // some entry's data cannot be read back (a method other than stored or deflate): left alone
     NotEqual = 3,     // the rebuilt ZIP did not agree with the old one: left alone
+    Refused = 4,      // the ZIP cannot be rebuilt safely (read-only, a link, names that collapse): left alone
+};
+
+// A result and, unless done or not buried, why.
+struct ZipUpOutcome
+{
+    ZipUpResult result = ZipUpResult::NotBuried;
+    QString reason;
 };
 
 // Moves the files of a "buried" ZIP (every entry inside one top folder) up to
-// the ZIP's root. Every entry is first unpacked into the workspace as a check
-// that it can be; the new ZIP then takes each file's compressed bytes under
-// its name without the top folder, so CRC-32s, sizes and DOS times survive
-// exactly, and folder entries are left behind. The new ZIP is written beside
-// the old one ("WIP" + its name, in zipFolder), read back and compared with
-// the old entry by entry (names, CRC-32s and sizes) before it takes the old
-// one's place in one rename. Archive errors raise OperationError with the old
-// ZIP untouched.
+// the ZIP's root. Every entry's data is first read once and checked against
+// its CRC-32. The ZIP is then copied to a work file beside it (a dot name not
+// ending in .zip, so walks pass it by), and the copy is edited: each file
+// entry loses the top folder from its stored name bytes and keeps everything
+// else (encoding, flags, comment, method, CRC-32, sizes, DOS time, data),
+// folder entries go, and the archive comment and any stub stay. The result is
+// read back and compared with the old ZIP entry by entry, by directory
+// position, and takes the old one's place in one rename, with its
+// permissions, only when the old file is still the one that was read.
+// Entries whose names would collapse into one file (equal once folded, as a
+// DOS file system sees them) refuse the whole ZIP, as do a read-only ZIP and a
+// link. Archive errors raise OperationError with the old ZIP untouched.
 class ZipUp
 {
 public:
-    ZipUp(const QString &zipFolder, const QString &workingFolder, Prompter &prompter, bool quiet);
+    ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet);
 
     // The ZIP zipFolder + relative.
-    ZipUpResult zipUpZip(const QString &relative);
+    ZipUpOutcome zipUpZip(const QString &relative);
 
-    // workingFolder + "/TarvolendUz", where entries are unpacked.
-    QString unpackFolder() const;
-    // Removes the unpack folder with everything in it, never following a link.
-    bool removeUnpackFolder() const;
+    // The work file a zip-up of zipPath builds the new ZIP in.
+    static QString workPath(const QString &zipPath);
 
 private:
     QString m_zipFolder;
-    QString m_workingFolder;
     Prompter &m_prompter;
     bool m_quiet;
 };
 
 // "Move Files Up": zips up the first selected ZIP row, says what went wrong,
-// and shows the row's files again.
+// and shows the row's files again. workingFolder is no longer used: nothing
+// is unpacked.
 void MoveFilesUp(CollectionScan &scan, ListTable &zipList, const QString &workingFolder, Prompter &prompter,
                  bool quiet);
 
@@ -63,6 +73,9 @@ struct ZipUpBatchOutcome
 // links not followed) matching fileSpec, zipped up quietly in the walker's
 // order; a ZIP the editor cannot handle is logged as an error, left as it
 // was, and the run goes on. One line per file is appended to folder/log.txt
-// (UTF-8 with a byte-order mark when new, CR LF), after a stamp of now.
+// (UTF-8 with a byte-order mark when new, CR LF), after a stamp of now, with
+// control characters in names escaped so each ZIP stays one line; a log.txt
+// that is a symbolic link is never written through. Why a ZIP failed goes to
+// the prompter.
 ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QString &folder, const QString &workingFolder,
                              Prompter &prompter, const QDateTime &now);

@@ -5,6 +5,7 @@
 #include "repair/EntryRows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -63,13 +64,29 @@ TEST(ZipUpCli, RunsOverTheCurrentFolderAndLogsEveryZip)
 
     EXPECT_EQ(
         testutil::entryRows(folder + QStringLiteral("BURIED.ZIP")),
-        (QStringList{QStringLiteral("DOC\\B.TXT %1 6 1a2e5c21").arg(ZipBuilder::crc32("manual"), 8, 16, QChar(u'0')),
-                     QStringLiteral("A.EXE %1 7 1e6772c5").arg(ZipBuilder::crc32("program"), 8, 16, QChar(u'0'))}));
+        (QStringList{QStringLiteral("A.EXE %1 7 1e6772c5").arg(ZipBuilder::crc32("program"), 8, 16, QChar(u'0')),
+                     QStringLiteral("DOC\\B.TXT %1 6 1a2e5c21").arg(ZipBuilder::crc32("manual"), 8, 16, QChar(u'0'))}));
     EXPECT_EQ(testutil::readFile(folder + QStringLiteral("FLAT.ZIP")), flat);
     EXPECT_EQ(testutil::readFile(folder + QStringLiteral("IMPLODED.ZIP")), implodedBytes);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("BURIED.ZIP"), QStringLiteral("FLAT.ZIP"), QStringLiteral("IMPLODED.ZIP"),
                            QStringLiteral("log.txt")}));
+}
+
+TEST(ZipUpCli, ALogThatIsASymbolicLinkIsRefusedWithAFailingExit)
+{
+    QTemporaryDir config;
+    QTemporaryDir zips;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("authorized_keys"));
+    testutil::writeFile(target, "ssh-ed25519 AAAA\n");
+    ASSERT_TRUE(QFile::link(target, zips.filePath(QStringLiteral("log.txt"))));
+    ASSERT_TRUE(ZipBuilder().add(QStringLiteral("A.EXE"), "flat").write(zips.filePath(QStringLiteral("FLAT.ZIP"))));
+
+    const CliResult r = runCli(kExe, {QStringLiteral("-zipup"), QStringLiteral("*.zip")}, config.path(), zips.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("log.txt: it is a symbolic link")) << r.err.toStdString();
+    EXPECT_EQ(testutil::readFile(target), "ssh-ed25519 AAAA\n");
 }
 
 TEST(ZipUpCli, WithoutAFileSpecificationSaysSo)

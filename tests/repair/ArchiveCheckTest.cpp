@@ -1,8 +1,12 @@
 #include "repair/ArchiveCheck.h"
+#include "archive/ZipDirectoryParser.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -67,5 +71,217 @@ TEST(CompareArchiveUnreadable, AFileThatIsNoZipAgreesWithNothing)
     EXPECT_TRUE(mismatch->unreadable);
     EXPECT_EQ(mismatch->name, a.name);
 }
+
+} // namespace
+
+namespace {
+
+ZipBuilder::Entry entry(const QByteArray &name, const QByteArray &data, bool deflate = false)
+{
+    ZipBuilder::Entry e;
+    e.rawName = name;
+    e.data = data;
+    e.deflate = deflate;
+    return e;
+}
+
+// The first record's local header moved onto the second's: their data overlap.
+QByteArray withSharedData(QByteArray bytes)
+{
+    ZipDirectoryParser parser;
+    if (!parser.parse(bytes) || parser.records().size() < 2)
+        return {};
+    const qsizetype at = qsizetype(parser.records()[1].centralHeaderOffset) + 42;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = 0;
+    return bytes;
+}
+
+struct DataCase
+{
+    const char *label;
+    std::function<ZipBuilder::Entry()> second; // after a sound deflated entry
+    QString fault;                             // empty: every entry passes
+    bool shareData = false;
+};
+
+class CheckEntryData : public ::testing::TestWithParam<DataCase>
+{
+};
+
+TEST_P(CheckEntryData, ReadsEveryEntryByItsOwnRecord)
+{
+    QByteArray bytes =
+        ZipBuilder().add(entry("GAME/A.TXT", QByteArray(3000, 'a'), true)).add(GetParam().second()).build();
+    if (GetParam().shareData)
+        bytes = withSharedData(bytes);
+    ZipDirectoryParser parser;
+    ASSERT_TRUE(parser.parse(bytes));
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const auto fault = checkEntryData(device, parser.records());
+    if (GetParam().fault.isEmpty()) {
+        EXPECT_FALSE(fault) << fault->reason.toStdString();
+    } else {
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->name + QStringLiteral(": ") + fault->reason, GetParam().fault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckEntryData,
+    ::testing::Values(DataCase{"stored_and_deflated_pass", [] { return entry("GAME/B.TXT", "bravo"); }, {}},
+                      DataCase{"an_empty_folder_passes", [] { return entry("GAME/DOC/", {}); }, {}},
+                      DataCase{"a_crc_that_does_not_match",
+                               [] {
+                                   ZipBuilder::Entry e = entry("GAME/B.TXT", "bravo", true);
+                                   e.overrideCrc = true;
+                                   e.crc = ZipBuilder::crc32("bravO");
+                                   return e;
+                               },
+                               QStringLiteral("GAME\\B.TXT: its data do not match the directory")},
+                      DataCase{"more_data_than_declared_stops_at_the_declared_size",
+                               [] {
+                                   ZipBuilder::Entry e = entry("GAME/B.TXT", QByteArray(100000, 'b'), true);
+                                   e.overrideSize = true;
+                                   e.size = 10;
+                                   return e;
+                               },
+                               QStringLiteral("GAME\\B.TXT: its data do not match the directory")},
+                      DataCase{"stored_with_two_sizes",
+                               [] {
+                                   ZipBuilder::Entry e = entry("GAME/B.TXT", "bravo");
+                                   e.overrideSize = true;
+                                   e.size = 4;
+                                   return e;
+                               },
+                               QStringLiteral("GAME\\B.TXT: it is stored with two different sizes")},
+                      DataCase{"imploded",
+                               [] {
+                                   ZipBuilder::Entry e = entry("GAME/B.TXT", "imploded bytes");
+                                   e.method = 6;
+                                   return e;
+                               },
+                               QStringLiteral("GAME\\B.TXT: it is packed with method 6, neither stored nor deflated")},
+                      DataCase{"encrypted",
+                               [] {
+                                   ZipBuilder::Entry e = entry("GAME/B.TXT", "bravo");
+                                   e.flags = 1;
+                                   return e;
+                               },
+                               QStringLiteral("GAME\\B.TXT: it is encrypted")},
+                      DataCase{"data_shared_by_two_entries",
+                               [] { return entry("GAME/B.TXT", QByteArray(3000, 'a'), true); },
+                               QStringLiteral("GAME\\B.TXT: its data overlap those of another entry"), true}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// What a rewritten archive holds, as a builder writes it.
+struct ArchiveSpec
+{
+    QByteArray stub = "STUB";
+    QByteArray comment = "archive comment";
+    std::vector<ZipBuilder::Entry> entries;
+
+    QByteArray build() const
+    {
+        ZipBuilder builder;
+        builder.setStub(stub).setComment(comment);
+        for (const ZipBuilder::Entry &e : entries)
+            builder.add(e);
+        return builder.build();
+    }
+};
+
+ZipBuilder::Entry noted(ZipBuilder::Entry e)
+{
+    e.comment = "entry note";
+    e.dosDate = 0x1E67;
+    e.dosTime = 0x72C5;
+    return e;
+}
+
+// GAME/ with A.TXT (stored, with a comment) and B.TXT (deflated).
+ArchiveSpec oldArchive()
+{
+    ArchiveSpec spec;
+    spec.entries = {entry("GAME/", {}), noted(entry("GAME/A.TXT", "alpha")),
+                    entry("GAME/B.TXT", QByteArray(500, 'b'), true)};
+    return spec;
+}
+
+// The same, moved up as a zip-up must leave it.
+ArchiveSpec movedUp()
+{
+    ArchiveSpec spec;
+    spec.entries = {noted(entry("A.TXT", "alpha")), entry("B.TXT", QByteArray(500, 'b'), true)};
+    return spec;
+}
+
+struct CarriedCase
+{
+    const char *label;
+    std::function<void(ArchiveSpec &)> change; // to the moved-up archive
+    QString fault;                             // empty: nothing lost or changed
+};
+
+class CompareCarriedEntries : public ::testing::TestWithParam<CarriedCase>
+{
+};
+
+TEST_P(CompareCarriedEntries, FindsAnythingLostOrChanged)
+{
+    QByteArray oldBytes = oldArchive().build();
+    ArchiveSpec spec = movedUp();
+    GetParam().change(spec);
+    QByteArray newBytes = spec.build();
+    ZipDirectoryParser oldDirectory;
+    ZipDirectoryParser newDirectory;
+    ASSERT_TRUE(oldDirectory.parse(oldBytes));
+    ASSERT_TRUE(newDirectory.parse(newBytes));
+    QBuffer oldDevice(&oldBytes);
+    QBuffer newDevice(&newBytes);
+    ASSERT_TRUE(oldDevice.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(newDevice.open(QIODevice::ReadOnly));
+    const std::vector<CarriedEntry> carried{{1, "A.TXT", QStringLiteral("A.TXT")},
+                                            {2, "B.TXT", QStringLiteral("B.TXT")}};
+    const auto fault = compareCarriedEntries(oldDevice, oldDirectory, newDevice, newDirectory, carried);
+    if (GetParam().fault.isEmpty()) {
+        EXPECT_FALSE(fault) << fault->reason.toStdString();
+    } else {
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->name.isEmpty() ? fault->reason : fault->name + QStringLiteral(": ") + fault->reason,
+                  GetParam().fault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareCarriedEntries,
+    ::testing::Values(CarriedCase{"equal", [](ArchiveSpec &) {}, {}},
+                      CarriedCase{"an_entry_lost", [](ArchiveSpec &s) { s.entries.pop_back(); },
+                                  QStringLiteral("the new archive has 1 entries instead of 2")},
+                      CarriedCase{"two_entries_swapped", [](ArchiveSpec &s) { std::swap(s.entries[0], s.entries[1]); },
+                                  QStringLiteral("GAME\\A.TXT: it is named B.TXT in the new archive")},
+                      CarriedCase{"another_name", [](ArchiveSpec &s) { s.entries[0].rawName = "a.txt"; },
+                                  QStringLiteral("GAME\\A.TXT: it is named a.txt in the new archive")},
+                      CarriedCase{"the_utf8_flag_set", [](ArchiveSpec &s) { s.entries[0].flags = 0x0800; },
+                                  QStringLiteral("GAME\\A.TXT: its flags changed")},
+                      CarriedCase{"the_entry_comment_dropped", [](ArchiveSpec &s) { s.entries[0].comment.clear(); },
+                                  QStringLiteral("GAME\\A.TXT: its comment changed")},
+                      CarriedCase{"another_time", [](ArchiveSpec &s) { s.entries[0].dosTime ^= 2; },
+                                  QStringLiteral("GAME\\A.TXT: its date changed")},
+                      CarriedCase{"stored_instead_of_deflated", [](ArchiveSpec &s) { s.entries[1].deflate = false; },
+                                  QStringLiteral("GAME\\B.TXT: its method changed")},
+                      CarriedCase{"other_data_under_the_same_crc",
+                                  [](ArchiveSpec &s) {
+                                      s.entries[0].data = "alphA";
+                                      s.entries[0].overrideCrc = true;
+                                      s.entries[0].crc = ZipBuilder::crc32("alpha");
+                                  },
+                                  QStringLiteral("GAME\\A.TXT: its data changed")},
+                      CarriedCase{"the_archive_comment_dropped", [](ArchiveSpec &s) { s.comment.clear(); },
+                                  QStringLiteral("the archive comment changed")},
+                      CarriedCase{"the_stub_dropped", [](ArchiveSpec &s) { s.stub.clear(); },
+                                  QStringLiteral("the bytes before the archive changed")}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace
