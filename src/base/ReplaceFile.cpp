@@ -28,11 +28,13 @@ QString notRegularFile() { return QStringLiteral("not a regular file"); }
 
 #ifndef Q_OS_WIN
 
-// Writes all of data, resuming after short writes and interruptions; 0 or the error number.
-int writeFully(int fd, const char *data, qint64 length)
+// Writes all of data (at offset when given, else at the file position),
+// resuming after short writes and interruptions; 0 or the error number.
+int writeFully(int fd, const char *data, qint64 length, std::optional<qint64> offset = std::nullopt)
 {
     while (length > 0) {
-        const ssize_t n = sysCalls().write(fd, data, size_t(length));
+        const ssize_t n = offset ? sysCalls().pwrite(fd, data, size_t(length), off_t(*offset))
+                                 : sysCalls().write(fd, data, size_t(length));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -43,24 +45,8 @@ int writeFully(int fd, const char *data, qint64 length)
             return EIO;
         data += n;
         length -= n;
-    }
-    return 0;
-}
-
-int writeFullyAt(int fd, const char *data, qint64 length, qint64 offset)
-{
-    while (length > 0) {
-        const ssize_t n = sysCalls().pwrite(fd, data, size_t(length), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        length -= n;
-        offset += n;
+        if (offset)
+            *offset += n;
     }
     return 0;
 }
@@ -315,7 +301,7 @@ bool ReplaceFile::overwrite(qint64 offset, QByteArrayView bytes)
     // The part already handed to the system, then the part still buffered.
     const qint64 onDisk = std::clamp<qint64>(m_flushed - offset, 0, bytes.size());
     if (onDisk > 0) {
-        if (const int error = writeFullyAt(m_fd, bytes.data(), onDisk, offset))
+        if (const int error = writeFully(m_fd, bytes.data(), onDisk, offset))
             return failWithErrno(error);
     }
     if (onDisk < bytes.size())

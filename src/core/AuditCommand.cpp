@@ -3,6 +3,7 @@
 #include "archive/ZipVerify.h"
 #include "audit/AuditTypes.h"
 #include "base/ListTable.h"
+#include "base/OneLineText.h"
 #include "base/Prompter.h"
 #include "catalogue/DatReader.h"
 #include "core/Commands.h"
@@ -21,46 +22,14 @@
 
 namespace {
 
-// One record is one line: a name holding a TAB or a line break must not forge
-// a cell or a row, nor an ESC sequence reach the terminal.
-QString escapedCell(const QString &cell)
-{
-    QString out;
-    out.reserve(cell.size());
-    for (const QChar c : cell) {
-        const char16_t u = c.unicode();
-        if (u == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (u == u'\t')
-            out += QStringLiteral("\\t");
-        else if (u == u'\r')
-            out += QStringLiteral("\\r");
-        else if (u == u'\n')
-            out += QStringLiteral("\\n");
-        else if (u < 0x20 || u == 0x7F)
-            out += QString::asprintf("\\x%02X", unsigned(u));
-        else
-            out += c;
-    }
-    return out;
-}
-
-bool needsEscape(const QString &cell)
-{
-    return std::any_of(cell.begin(), cell.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u == u'\\' || u < 0x20 || u == 0x7F;
-    });
-}
-
 void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 {
     out << kind;
     for (const QString &cell : cells) {
         out << '\t';
         // Most cells need no escape: written as they are, without a copy.
-        if (needsEscape(cell))
-            out << escapedCell(cell);
+        if (needsOneLineEscape(cell))
+            out << oneLineText(cell);
         else
             out << cell;
     }

@@ -112,10 +112,10 @@ std::vector<Command> zipListCommands()
          Scope::FileList,
          true,
          // Only a ZIP shown with the "all files inside folder" row has anything to move.
-         [](const S &s) { return !s.datView && s.scan.folderWarning && hasSelection(s.zipList); },
+         [](const S &s) { return !s.datView && s.scan.folderWarning && !s.scan.shownZip().isEmpty(); },
          [](C &c) {
              S &s = c.session;
-             MoveFilesUp(s.scan, s.zipList, s.workingFolder(), c.prompter, s.flags.quietMode);
+             MoveFilesUp(s.scan, c.prompter, s.flags.quietMode);
          },
          QStringLiteral("Zip commands")},
     };

@@ -186,8 +186,11 @@ void WholeZipCommands::exportSelection(const QString &dosBoxPath)
     const QString path = dosBoxPath + QStringLiteral("/selection.txt");
     makeDefaultDosBoxFolder(dosBoxPath);
     ReplaceFile file(path);
-    if (!file.writeAll(QByteArray("\xEF\xBB\xBF") + text.toUtf8()))
+    if (!file.writeAll(QByteArray("\xEF\xBB\xBF") + text.toUtf8())) {
+        // Never "created" after a failed write.
         m_prompter.warning(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                            + file.reason());
+        return;
+    }
     m_prompter.information(QStringLiteral("File ") + path + QStringLiteral(" created."));
 }

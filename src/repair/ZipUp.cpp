@@ -7,6 +7,7 @@
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
 #include "base/ListTable.h"
+#include "base/OneLineText.h"
 #include "base/OperationError.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
@@ -45,31 +46,25 @@ QString normalised(QString name)
     return name;
 }
 
-// What a file was when it was read: another file put in its place, or the
-// same one written to, differs in one of these.
-struct FileIdentity
+// The old ZIP as it was read: which file it was (another file put in its
+// place, or the same one written to, differs) and what the new one keeps.
+struct ZipFileState
 {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
+    FileIdentity identity;
     quint32 mode = 0; // permission bits, kept for the new file
     quint32 group = 0;
 
-    bool sameFile(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
-    }
+    bool sameFile(const ZipFileState &other) const { return identity == other.identity; }
 };
 
 #ifdef Q_OS_UNIX
-FileIdentity identityOf(const struct stat &st)
+ZipFileState identityOf(const struct stat &st)
 {
-    FileIdentity id;
-    id.device = quint64(st.st_dev);
-    id.inode = quint64(st.st_ino);
-    id.size = qint64(st.st_size);
-    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    ZipFileState id;
+    id.identity.device = quint64(st.st_dev);
+    id.identity.inode = quint64(st.st_ino);
+    id.identity.size = qint64(st.st_size);
+    id.identity.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     id.mode = quint32(st.st_mode & 07777);
     id.group = quint32(st.st_gid);
     return id;
@@ -78,7 +73,7 @@ FileIdentity identityOf(const struct stat &st)
 
 // The file at path as it is now, never through a link; nullopt when it is
 // gone or is not a regular file.
-std::optional<FileIdentity> currentIdentity(const QString &path)
+std::optional<ZipFileState> currentIdentity(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat st;
@@ -89,9 +84,9 @@ std::optional<FileIdentity> currentIdentity(const QString &path)
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile())
         return std::nullopt;
-    FileIdentity id;
-    id.size = info.size();
-    id.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    ZipFileState id;
+    id.identity.size = info.size();
+    id.identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
     id.mode = quint32(info.permissions());
     return id;
 #endif
@@ -115,7 +110,7 @@ QString commonFolderOf(const ZipDirectoryParser &directory, const QString &path)
 
 // The old ZIP, opened once for every read of the zip-up and never through a
 // link; empty on success, else why not.
-QString openOldZip(const QString &path, QFile &file, FileIdentity &identity)
+QString openOldZip(const QString &path, QFile &file, ZipFileState &identity)
 {
 #ifdef Q_OS_UNIX
     // Non-blocking, so a FIFO named like a ZIP cannot hang the run.
@@ -137,7 +132,7 @@ QString openOldZip(const QString &path, QFile &file, FileIdentity &identity)
 #else
     if (QFileInfo(path).isSymLink())
         return linkRefusal();
-    const std::optional<FileIdentity> id = currentIdentity(path);
+    const std::optional<ZipFileState> id = currentIdentity(path);
     if (!id)
         return QStringLiteral("it is not a regular file");
     identity = *id;
@@ -149,7 +144,7 @@ QString openOldZip(const QString &path, QFile &file, FileIdentity &identity)
 // Whether we may replace the file: the owner's write bit (the read-only
 // attribute of the file's DOS days, which even root respects here) and our
 // own access.
-bool writableByUs(const QString &path, const FileIdentity &identity)
+bool writableByUs(const QString &path, const ZipFileState &identity)
 {
 #ifdef Q_OS_UNIX
     return (identity.mode & S_IWUSR) && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
@@ -295,7 +290,7 @@ MovePlan planMove(const std::vector<CentralRecord> &records, const QString &comm
 
 // Gives the finished work file the old ZIP's permissions and group, so a
 // zip-up widens nobody's access. Empty on success, else why not.
-QString takeOverPermissions(const QString &path, const FileIdentity &old)
+QString takeOverPermissions(const QString &path, const ZipFileState &old)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -330,30 +325,6 @@ QString described(const EntryFault &fault)
     return fault.name.isEmpty() ? fault.reason : fault.name + QStringLiteral(": ") + fault.reason;
 }
 
-// A name as one log line holds it, escaped as -audit escapes its cells: a
-// line break in a ZIP's name must not forge a line of its own.
-QString escapedForLog(const QString &name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (u == u'\t')
-            out += QStringLiteral("\\t");
-        else if (u == u'\r')
-            out += QStringLiteral("\\r");
-        else if (u == u'\n')
-            out += QStringLiteral("\\n");
-        else if (u < 0x20 || u == 0x7F)
-            out += QString::asprintf("\\x%02X", unsigned(u));
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 ZipUp::ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet)
@@ -377,7 +348,7 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     // Every read goes through this one handle, and the old ZIP is only
     // replaced while its path still names the file read here.
     QFile old;
-    FileIdentity identity;
+    ZipFileState identity;
     if (const QString why = openOldZip(zipPath, old, identity); !why.isEmpty())
         return {why == linkRefusal() ? R::Refused : R::NotBuried, why};
     ZipDirectoryParser oldDirectory;
@@ -427,7 +398,7 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
 
     if (const QString why = takeOverPermissions(work.path(), identity); !why.isEmpty())
         return {R::Refused, why};
-    const std::optional<FileIdentity> now = currentIdentity(zipPath);
+    const std::optional<ZipFileState> now = currentIdentity(zipPath);
     if (!now || !now->sameFile(identity))
         return {R::Refused, QStringLiteral("it changed on disk during the zip-up; the newer file was kept")};
     if (const QString why = replaceFile(work.path(), zipPath); !why.isEmpty())
@@ -437,13 +408,12 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     return {R::Done, {}};
 }
 
-void MoveFilesUp(CollectionScan &scan, ListTable &zipList, const QString & /*workingFolder*/, Prompter &prompter,
-                 bool quiet)
+void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet)
 {
-    const int row = zipList.firstSelectedRow();
-    if (row < 0)
+    // The ZIP whose files the user looked at, whichever row is selected now.
+    const QString relative = scan.shownZip();
+    if (relative.isEmpty())
         return;
-    const QString relative = zipList.cell(row, ZipColumn::filename);
     ZipUp zipUp(scan.zipFolder, prompter, quiet);
     const ZipUpOutcome outcome = zipUp.zipUpZip(relative);
     switch (outcome.result) {
@@ -462,7 +432,7 @@ void MoveFilesUp(CollectionScan &scan, ListTable &zipList, const QString & /*wor
     case ZipUpResult::Done:
         break;
     }
-    scan.showZipFiles();
+    scan.showShownZipAgain();
 }
 
 ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QString &folder,
@@ -489,7 +459,7 @@ ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QStrin
             result.reason = QString::fromLocal8Bit(e.what());
         }
         ++outcome.zips;
-        const QString name = escapedForLog(relative);
+        const QString name = oneLineText(relative);
         switch (result.result) {
         case ZipUpResult::NotBuried:
             log += name + QStringLiteral(" - did not need zipUp.\n");

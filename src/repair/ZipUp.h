@@ -53,11 +53,10 @@ private:
     bool m_quiet;
 };
 
-// "Move Files Up": zips up the first selected ZIP row, says what went wrong,
-// and shows the row's files again. workingFolder is no longer used: nothing
-// is unpacked.
-void MoveFilesUp(CollectionScan &scan, ListTable &zipList, const QString &workingFolder, Prompter &prompter,
-                 bool quiet);
+// "Move Files Up": zips up the ZIP the file list shows (not the selected
+// row, which may have moved since), says what went wrong, and shows its
+// files again. Nothing when no ZIP is shown.
+void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet);
 
 // What a batch run did.
 struct ZipUpBatchOutcome

@@ -404,6 +404,8 @@ TEST_F(WholeZipCommandsTest, ExportMakesOnlyTheDefaultDosBoxFolder)
     EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("unplugged"))));
     ASSERT_EQ(prompter.texts(Kind::Warning).size(), 1);
     EXPECT_TRUE(prompter.texts(Kind::Warning).front().startsWith(QStringLiteral("Cannot write ") + gone));
+    // Only the export that worked says it made its file.
+    EXPECT_EQ(prompter.texts(Kind::Information).size(), 1);
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 #include "archive/ZipEditor.h"
 #include "archive/ZipReader.h"
 #include "audit/AuditFixture.h"
+#include "common/FileFaults.h"
 #include "common/ZipChecks.h"
 #include "repair/EntryRows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +107,32 @@ TEST_F(ZipUpTest, TheResultEqualsAnUnpackAndRepackOfTheTopFolder)
     EXPECT_EQ(ours, theirs);
 }
 
+TEST_F(ZipUpTest, MoveFilesUpActsOnTheZipShownNotTheOneSelectedSince)
+{
+    writeBuried();
+    ASSERT_TRUE(ZipBuilder().add(QStringLiteral("OTHER/A.TXT"), content(3)).write(zip(QStringLiteral("OTHER.ZIP"))));
+    const QByteArray other = testutil::readFile(zip(QStringLiteral("OTHER.ZIP")));
+    scan.listZips();
+    const auto rowOf = [this](const QString &name) {
+        for (int r = 0; r < zipList.rowCount(); ++r)
+            if (zipList.cell(r, ZipColumn::filename) == name)
+                return r;
+        return -1;
+    };
+    ASSERT_GE(rowOf(QStringLiteral("OTHER.ZIP")), 0);
+    zipList.select(rowOf(QStringLiteral("GAME.ZIP")));
+    scan.showZipFiles();
+    // A click on another row does not show its files.
+    zipList.deselectAll();
+    zipList.select(rowOf(QStringLiteral("OTHER.ZIP")));
+
+    MoveFilesUp(scan, prompter, false);
+    EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
+    EXPECT_EQ(testutil::readFile(zip(QStringLiteral("OTHER.ZIP"))), other);
+    EXPECT_EQ(testutil::entryRows(zip()).size(), 2);
+    EXPECT_TRUE(testutil::entryRows(zip()).front().startsWith(QStringLiteral("A.EXE ")));
+}
+
 TEST_F(ZipUpTest, TwoLevelsDeepLosesOneLevelPerRun)
 {
     writeZip(QStringLiteral("GAME.ZIP"),
@@ -194,7 +220,8 @@ TEST_P(ZipUpLeavesAlone, TheZipAndSaysWhy)
 
     scan.listZips();
     zipList.select(0);
-    MoveFilesUp(scan, zipList, workspace(), prompter, false);
+    scan.showZipFiles();
+    MoveFilesUp(scan, prompter, false);
     EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{GetParam().warning});
     EXPECT_EQ(testutil::readFile(zip()), before);
     EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("GAME.ZIP")});
@@ -332,23 +359,22 @@ TEST_F(ZipUpTest, TheZipKeepsItsPermissionsAndAReadOnlyOneIsLeftAlone)
     EXPECT_EQ(folderFiles(), (QStringList{QStringLiteral("GAME.ZIP"), QStringLiteral("LOCKED.ZIP")}));
 }
 
-// Puts another ZIP in the old one's place when the editor starts writing.
-class ReplacedWhileWriting
+// Puts another ZIP in the old one's place as soon as the zip-up starts
+// writing its work file (at the system call, as another program would).
+FileFault replacedWhileWriting(const QString &zipPath, const QByteArray &newer)
 {
-public:
-    explicit ReplacedWhileWriting(const QString &zipPath, const QByteArray &newer)
-    {
-        ZipEditor::setSaveFileFactory([zipPath, newer](const QString &path) {
+    auto done = std::make_shared<bool>(false);
+    return [zipPath, newer, done](const QString &path, FileStep step, qint64 &) {
+        if (step == FileStep::Open && !*done && path != zipPath
+            && path.startsWith(zipPath.left(zipPath.lastIndexOf(u'/')))) {
+            *done = true;
             testutil::writeFile(zipPath + QStringLiteral(".new"), newer);
             QFile::remove(zipPath);
             QFile::rename(zipPath + QStringLiteral(".new"), zipPath);
-            return std::make_unique<QSaveFile>(path);
-        });
-    }
-    ~ReplacedWhileWriting() { ZipEditor::setSaveFileFactory({}); }
-    ReplacedWhileWriting(const ReplacedWhileWriting &) = delete;
-    ReplacedWhileWriting &operator=(const ReplacedWhileWriting &) = delete;
-};
+        }
+        return 0;
+    };
+}
 
 TEST_F(ZipUpTest, AZipReplacedDuringTheZipUpIsKept)
 {
@@ -356,7 +382,7 @@ TEST_F(ZipUpTest, AZipReplacedDuringTheZipUpIsKept)
     const QByteArray newer = ZipBuilder().add(QStringLiteral("NEWER.TXT"), "saved meanwhile").build();
     ZipUpOutcome outcome;
     {
-        ReplacedWhileWriting replace(zip(), newer);
+        const FileFaultScope replace(replacedWhileWriting(zip(), newer));
         outcome = zipUpWithReason();
     }
     EXPECT_EQ(outcome.result, ZipUpResult::Refused);
