@@ -2,12 +2,52 @@
 
 #include "catalogue/NameHash.h"
 
+#include <algorithm>
+
+namespace {
+
+quint64 hashKey(qint32 gameId, qint32 fileIndex) { return (quint64(quint32(gameId)) << 32) | quint32(fileIndex); }
+
+// Fills out from hex text of exactly its length in digits; false (out
+// untouched) for any other text.
+template <std::size_t N>
+bool fromHex(const QByteArray &hex, std::array<quint8, N> &out)
+{
+    if (hex.size() != qsizetype(2 * N))
+        return false;
+    std::array<quint8, N> bytes{};
+    for (std::size_t i = 0; i < 2 * N; ++i) {
+        const char c = hex[qsizetype(i)];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;
+        bytes[i / 2] = quint8((bytes[i / 2] << 4) | digit);
+    }
+    out = bytes;
+    return true;
+}
+
+template <std::size_t N>
+QByteArray toHex(const std::array<quint8, N> &bytes)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(N)).toHex();
+}
+
+} // namespace
+
 void Catalogue::purgeCatalogue()
 {
     // Swap with empty vectors so a reload does not hold two catalogues' worth of memory.
     std::vector<GameRecord>().swap(m_games);
     std::vector<GameShape>().swap(m_shapes);
     m_contentIndex.clear();
+    std::vector<HashRow>().swap(m_hashes);
     gameCount = 0;
     fileCount = 0;
 }
@@ -23,6 +63,10 @@ qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &fi
         fresh.name = name;
         fresh.files.reserve(files.size());
     }
+    // Hashes left by such a faulty entry are not this game's either.
+    const quint64 firstKey = quint64(id) << 32;
+    while (!m_hashes.empty() && m_hashes.back().key >= firstKey)
+        m_hashes.pop_back();
     quint32 totalSize = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileRecord &file = files[i];
@@ -30,6 +74,8 @@ qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &fi
         totalSize += file.size;
     }
     GameRecord &added = game(id);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        added.files[i].flags = files[i].flags & kReaderFileFlags;
     added.fileCount = qint32(files.size());
     added.statusBits = statusBits;
     added.totalSize = totalSize;
@@ -100,3 +146,42 @@ void Catalogue::forEachContent(const std::function<void(ContentKey, const Conten
 }
 
 qsizetype Catalogue::contentKeyCount() const { return m_contentIndex.size(); }
+
+void Catalogue::setFileHashes(qint32 gameId, qint32 fileIndex, const FileHashes &hashes)
+{
+    if (gameId < 0 || fileIndex < 0)
+        return;
+    HashRow row;
+    row.key = hashKey(gameId, fileIndex);
+    row.hasMd5 = fromHex(hashes.md5, row.md5);
+    row.hasSha1 = fromHex(hashes.sha1, row.sha1);
+    if (!row.hasMd5 && !row.hasSha1)
+        return;
+    if (m_hashes.empty() || m_hashes.back().key < row.key) {
+        m_hashes.push_back(row);
+        return;
+    }
+    const auto at = std::lower_bound(m_hashes.begin(), m_hashes.end(), row.key,
+                                     [](const HashRow &r, quint64 key) { return r.key < key; });
+    if (at != m_hashes.end() && at->key == row.key)
+        *at = row;
+    else
+        m_hashes.insert(at, row);
+}
+
+FileHashes Catalogue::fileHashes(qint32 gameId, qint32 fileIndex) const
+{
+    if (gameId < 0 || fileIndex < 0)
+        return {};
+    const quint64 key = hashKey(gameId, fileIndex);
+    const auto at =
+        std::lower_bound(m_hashes.begin(), m_hashes.end(), key, [](const HashRow &r, quint64 k) { return r.key < k; });
+    if (at == m_hashes.end() || at->key != key)
+        return {};
+    FileHashes hashes;
+    if (at->hasMd5)
+        hashes.md5 = toHex(at->md5);
+    if (at->hasSha1)
+        hashes.sha1 = toHex(at->sha1);
+    return hashes;
+}

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -19,7 +20,8 @@ public:
     void purgeCatalogue();
 
     // Adds one game as id gameCount: its name, its files in order (name, size,
-    // CRC and time are taken; verdict fields start empty), the file count and
+    // CRC, time and the reader flags (kReaderFileFlags) are taken; verdict
+    // fields start empty), the file count and
     // total size they give, and statusBits. The one way a game is made, by the
     // DAT reader and the scan's auto-add alike. Returns the new id.
     qint32 addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits);
@@ -65,6 +67,17 @@ public:
         return record ? GameShape{record->fileCount, record->totalSize} : GameShape{};
     }
 
+    // MD5/SHA-1 of a catalogue file, kept beside the games: most DATs give
+    // none, and a FileRecord per file for millions of files has no room for
+    // them. A DAT reader calls setFileHashes after addGame for a file whose
+    // DAT line carries hashes. Values are hexadecimal (any case; 32 digits for
+    // MD5, 40 for SHA-1); any other text is ignored, as is a call with no
+    // valid value. fileHashes gives them back in lower case, empty when unknown.
+    // Calls in (game, file) order append; others cost a move of the later rows.
+    void setFileHashes(qint32 gameId, qint32 fileIndex, const FileHashes &hashes);
+    FileHashes fileHashes(qint32 gameId, qint32 fileIndex) const;
+    bool hasFileHashes() const { return !m_hashes.empty(); }
+
     // Exact-key lookup; nullptr when absent.
     const ContentIndexEntry *findContent(ContentKey key) const;
     // Visits the index in ascending key order. The visitor must not add files.
@@ -83,4 +96,15 @@ private:
     std::vector<GameShape> m_shapes; // of the games addGame completed
     ContentIndex m_contentIndex;
     GameRecord m_scratchGame;
+
+    // Raw digests, sorted by key (game id << 32 | file index).
+    struct HashRow
+    {
+        quint64 key = 0;
+        std::array<quint8, 16> md5{};
+        std::array<quint8, 20> sha1{};
+        bool hasMd5 = false;
+        bool hasSha1 = false;
+    };
+    std::vector<HashRow> m_hashes;
 };

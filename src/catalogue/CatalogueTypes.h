@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -137,6 +138,25 @@ struct DatHeader
     QString author;
     QString homepage;
     QString comment;
+};
+
+// Reader bit in FileRecord::flags: the DAT gave this file no date, so its
+// dosDateTime is the no-date default. A fixdat in a format where dates are
+// optional leaves the date out again. The audit's verdict bits use the low
+// twelve bits; ZIP listings use 0x40, 0x4000 and 0x8000.
+constexpr quint32 kUndatedFileFlag = 0x10000u;
+// The flags a catalogue file keeps from its DAT; everything else is the audit's.
+constexpr quint32 kReaderFileFlags = kUndatedFileFlag;
+
+// What a DAT says of a file's content beyond its CRC: MD5 and SHA-1 as
+// lower-case hexadecimal, each empty when the DAT does not give it.
+struct FileHashes
+{
+    QByteArray md5;
+    QByteArray sha1;
+
+    bool isEmpty() const { return md5.isEmpty() && sha1.isEmpty(); }
+    bool operator==(const FileHashes &) const = default;
 };
 
 // 1996-12-24 23:32:00: the collection's marker timestamp.

@@ -1,6 +1,7 @@
 #include "catalogue/FixDatWriter.h"
 
 #include "catalogue/DatWriter.h"
+#include "catalogue/NameHash.h"
 
 #include <QXmlStreamWriter>
 
@@ -8,13 +9,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The catalogue keys an empty file (and a folder entry) by its name hash in
+// place of its CRC; peers know only the CRC, which for no content is 0.
+quint32 datCrc(const FileRecord &file) { return file.size == 0 && file.crc == NameHash(file.name) ? 0 : file.crc; }
+
 QByteArray formatOurs(const DatHeader &header, const std::vector<MissingGame> &games)
 {
     QString text = DatWriter::headerText(header);
     for (const MissingGame &game : games) {
+        if (game.files.empty())
+            continue;
         text += DatWriter::gameStart(game.name);
+        // Our format has no place for MD5/SHA-1 (a file line ends at its CRC),
+        // and always a date.
         for (const FileRecord &file : game.files)
-            text += DatWriter::fileLineStart(file.name, file.size, file.dosDateTime, file.crc, true) + u" )\n"_s;
+            text += DatWriter::fileLineStart(file.name, file.size, file.dosDateTime, datCrc(file), true) + u" )\n"_s;
         text += u")\n"_s;
     }
     return DatWriter::kBom + DatWriter::toCrLf(text).toUtf8();
@@ -37,20 +46,31 @@ QByteArray formatXml(const DatHeader &header, const std::vector<MissingGame> &ga
         xml.writeTextElement(tag, *value);
     xml.writeEndElement();
     for (const MissingGame &game : games) {
+        if (game.files.empty())
+            continue;
         QString name = game.name;
         if (name.endsWith(u".zip"_s, Qt::CaseInsensitive))
             name.chop(4);
         xml.writeStartElement(u"game"_s);
         xml.writeAttribute(u"name"_s, name);
         xml.writeTextElement(u"description"_s, name);
-        for (const FileRecord &file : game.files) {
+        for (std::size_t i = 0; i < game.files.size(); ++i) {
+            const FileRecord &file = game.files[i];
             QString fileName = file.name;
             fileName.replace(u'\\', u'/');
             xml.writeEmptyElement(u"rom"_s);
             xml.writeAttribute(u"name"_s, fileName);
             xml.writeAttribute(u"size"_s, QString::number(file.size));
-            xml.writeAttribute(u"crc"_s, QString::asprintf("%08x", file.crc));
-            xml.writeAttribute(u"date"_s, DatWriter::dateText(file.dosDateTime));
+            xml.writeAttribute(u"crc"_s, QString::asprintf("%08x", datCrc(file)));
+            if (i < game.hashes.size()) {
+                const FileHashes &hashes = game.hashes[i];
+                if (!hashes.md5.isEmpty())
+                    xml.writeAttribute(u"md5"_s, QString::fromLatin1(hashes.md5));
+                if (!hashes.sha1.isEmpty())
+                    xml.writeAttribute(u"sha1"_s, QString::fromLatin1(hashes.sha1));
+            }
+            if (!(file.flags & kUndatedFileFlag))
+                xml.writeAttribute(u"date"_s, DatWriter::dateText(file.dosDateTime));
         }
         xml.writeEndElement();
     }

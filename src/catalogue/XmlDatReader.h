@@ -6,6 +6,7 @@
 
 class Catalogue;
 class Progress;
+class Prompter;
 class QIODevice;
 
 // The XML DAT format that collection managers share (<datafile>, <header>,
@@ -18,11 +19,22 @@ namespace XmlDat {
 bool looksLikeXml(QByteArrayView head);
 
 // Adds the games of the XML DAT on device to the (purged) catalogue, in file
-// order. A game name not ending in ".zip" gets ".zip" (the archive a game is
-// kept in); "/" in file names becomes "\"; a file without a date gets the
-// date an unreadable DAT date gives. No <datafile> is NoHeader; a fault in a
-// game (malformed XML, a file without name, size or CRC) is Corrupt, with the
-// games before it kept. The caller tells the user.
+// order: a <datafile> of <game> or <machine> elements, also inside <dir>
+// elements at any depth, or a MAME list (<mame> of <machine> elements). A
+// game name not ending in ".zip" gets ".zip" (the archive a game is kept in);
+// "/" in file names becomes "\"; a file without a date gets the date an
+// unreadable DAT date gives and kUndatedFileFlag; md5/sha1 attributes go to
+// the catalogue's hash table. A <rom> with status "nodump" is skipped and
+// counted; <disk> and <sample> elements are not files of the archive. Any
+// other root is NoHeader; a fault in a game (malformed XML, a file without
+// name, size or CRC, a name no ZIP can hold) is Corrupt, with the games
+// before it kept; a document that yields no game at all is Corrupt with no
+// game named. The status words are the caller's to show; prompter gets what
+// only the reader knows, once per load: where a fault is (file, line,
+// column, what was expected) and how many roms were skipped.
+DatReadResult parse(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize);
+
+// The same without the reader's own notes (fault position, skipped count).
 DatReadResult parse(Catalogue &catalogue, Progress &progress, QIODevice &device, qint64 fileSize);
 
 } // namespace XmlDat

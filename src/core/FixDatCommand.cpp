@@ -27,7 +27,7 @@ std::vector<MissingGame> collectMissingGames(CurationSession &session)
     Catalogue &catalogue = session.catalogue;
     for (quint32 id = 0; id < catalogue.gameCount; ++id) {
         for (FileRecord &file : catalogue.game(qint32(id)).files)
-            file.flags = 0;
+            file.flags &= kReaderFileFlags;
     }
     // Each scored row is compared with its game again, which marks the
     // catalogue files its ZIP holds.
@@ -49,12 +49,19 @@ std::vector<MissingGame> collectMissingGames(CurationSession &session)
     for (quint32 id = 0; id < catalogue.gameCount; ++id) {
         const GameRecord &game = catalogue.game(qint32(id));
         const quint32 bits = game.statusBits & ~kMarkerStatusBit;
-        if (bits & GameStatus::perfect)
+        // A game without files (a device or BIOS of a MAME list) cannot be missing anything.
+        if ((bits & GameStatus::perfect) || game.files.empty())
             continue;
         MissingGame entry{game.name, {}};
-        for (const FileRecord &file : game.files) {
-            if (bits == 0 || !holdsFile(file.flags))
-                entry.files.push_back(file);
+        for (std::size_t i = 0; i < game.files.size(); ++i) {
+            const FileRecord &file = game.files[i];
+            if (bits != 0 && holdsFile(file.flags))
+                continue;
+            entry.files.push_back(file);
+            if (catalogue.hasFileHashes()) {
+                entry.hashes.resize(entry.files.size());
+                entry.hashes.back() = catalogue.fileHashes(qint32(id), qint32(i));
+            }
         }
         // A matched game whose ZIP holds every file is not missing anything.
         if (bits == 0 || !entry.files.empty())

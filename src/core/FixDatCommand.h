@@ -12,7 +12,8 @@ class Prompter;
 
 // What the scanned collection lacks: every game no ZIP matched, with all its
 // files, and every matched game that is not perfect, with the files its ZIP
-// does not hold (by size and CRC). Reads each scanned ZIP's listing again.
+// does not hold (by size and CRC). A game without files is never missing.
+// Reads each scanned ZIP's listing again.
 std::vector<MissingGame> collectMissingGames(CurationSession &session);
 
 struct FixDatSummary

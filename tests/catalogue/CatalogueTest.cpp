@@ -292,4 +292,49 @@ TEST(CataloguePurge, EmptiesTablesAndCountsButKeepsFlagsAndHeader)
     EXPECT_EQ(catalogue.findContent(makeContentKey(6, 0x22222222u)), nullptr);
 }
 
+// Hashes are kept beside the games, looked up by (game, file): set in
+// order or not, replaced, ignored when no digest, gone with a purge and with
+// a faulty entry's leftovers.
+TEST(CatalogueHashes, AreKeptByGameAndFileIndex)
+{
+    Catalogue catalogue;
+    const QByteArray md5 = "0123456789abcdef0123456789abcdef";
+    const QByteArray sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    EXPECT_FALSE(catalogue.hasFileHashes());
+    catalogue.setFileHashes(2, 0, {md5, {}});
+    catalogue.setFileHashes(0, 3, {{}, sha1.toUpper()});
+    catalogue.setFileHashes(0, 1, {md5, sha1});
+    catalogue.setFileHashes(0, 3, {md5, {}});
+    catalogue.setFileHashes(1, 0, {"not hex", "0123"});
+    catalogue.setFileHashes(-1, 0, {md5, sha1});
+    EXPECT_TRUE(catalogue.hasFileHashes());
+    EXPECT_EQ(catalogue.fileHashes(0, 1), (FileHashes{md5, sha1}));
+    EXPECT_EQ(catalogue.fileHashes(0, 3), (FileHashes{md5, {}}));
+    EXPECT_EQ(catalogue.fileHashes(2, 0), (FileHashes{md5, {}}));
+    EXPECT_EQ(catalogue.fileHashes(1, 0), FileHashes{});
+    EXPECT_EQ(catalogue.fileHashes(0, 2), FileHashes{});
+    EXPECT_EQ(catalogue.fileHashes(-1, 0), FileHashes{});
+
+    // Game 0 is added only now: hashes set for its id before were a faulty
+    // entry's, as are those of every id above it.
+    addGame(catalogue, u"A.zip"_s, {{u"a"_s, 1, 1}});
+    EXPECT_FALSE(catalogue.hasFileHashes());
+    catalogue.setFileHashes(0, 0, {{}, sha1});
+    catalogue.purgeCatalogue();
+    EXPECT_EQ(catalogue.fileHashes(0, 0), FileHashes{});
+}
+
+// A game keeps the reader's flags of its files and none of the verdict bits.
+TEST(CatalogueGames, AddedFilesKeepOnlyReaderFlags)
+{
+    Catalogue catalogue;
+    FileRecord file;
+    file.name = u"a"_s;
+    file.size = 1;
+    file.crc = 1;
+    file.flags = kUndatedFileFlag | 0x40 | 0x1;
+    catalogue.addGame(u"A.zip"_s, {file}, 0);
+    EXPECT_EQ(catalogue.findGame(0)->files[0].flags, kUndatedFileFlag);
+}
+
 } // namespace

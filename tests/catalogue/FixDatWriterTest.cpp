@@ -1,6 +1,7 @@
 #include "catalogue/FixDatWriter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
+#include "catalogue/NameHash.h"
 
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
@@ -66,4 +67,44 @@ TEST(FixDatWriter, ReadsBackAsTheMissingGamesInBothFormats)
         }
         EXPECT_EQ(catalogue.findGame(0)->statusBits, kMarkerStatusBit);
     }
+}
+
+// What peers need from a fixdat: an empty file's CRC is 00000000 (the
+// catalogue keys it by its name hash), a game without files is no missing
+// game, a date only where the DAT had one, and the hashes the DAT gave. Our
+// format always carries a date and has no place for hashes.
+TEST(FixDatWriter, WritesWhatPeersAcceptForEmptyFilesFilelessGamesAndMissingDates)
+{
+    FileRecord empty = file(u"DOCS\\Empty.rom"_s, 0, NameHash(u"DOCS\\Empty.rom"), 0x00210000);
+    empty.flags = kUndatedFileFlag;
+    FileRecord undated = file(u"U.BIN"_s, 3, 0xabc, 0x00210000);
+    undated.flags = kUndatedFileFlag | 0x100; // a verdict bit beside it changes nothing
+    const FileHashes hashes{"0123456789abcdef0123456789abcdef", "da39a3ee5e6b4b0d3255bfef95601890afd80709"};
+    const std::vector<MissingGame> games = {
+        {u"Empty.zip"_s, {empty, undated}, {hashes, {}}},
+        {u"Device.zip"_s, {}, {}},
+        {u"Dated.zip"_s, {file(u"D.BIN"_s, 4, 0x1234, 0x1D846000)}, {}},
+    };
+    DatHeader header;
+    header.name = u"n"_s;
+
+    const QByteArray xml = formatFixDat(header, games, DatFormat::Xml);
+    EXPECT_TRUE(xml.contains("<rom name=\"DOCS/Empty.rom\" size=\"0\" crc=\"00000000\" "
+                             "md5=\"0123456789abcdef0123456789abcdef\" "
+                             "sha1=\"da39a3ee5e6b4b0d3255bfef95601890afd80709\"/>"))
+        << xml.constData();
+    EXPECT_TRUE(xml.contains("<rom name=\"U.BIN\" size=\"3\" crc=\"00000abc\"/>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<rom name=\"D.BIN\" size=\"4\" crc=\"00001234\" date=\"1994/12/04 12:00:00\"/>"))
+        << xml.constData();
+    EXPECT_FALSE(xml.contains("Device"));
+
+    const QByteArray ours = formatFixDat(header, games, DatFormat::Ours);
+    const QByteArray blocks = ours.mid(ours.indexOf("\r\ngame ("));
+    EXPECT_EQ(blocks, "\r\ngame (\r\n\tname \"Empty.zip\"\r\n"
+                      "\tfile ( name DOCS\\Empty.rom size 0 date 1980/01/01 00:00:00 crc 00000000 )\r\n"
+                      "\tfile ( name U.BIN size 3 date 1980/01/01 00:00:00 crc 00000ABC )\r\n"
+                      ")\r\n"
+                      "\r\ngame (\r\n\tname \"Dated.zip\"\r\n"
+                      "\tfile ( name D.BIN size 4 date 1994/12/04 12:00:00 crc 00001234 )\r\n"
+                      ")\r\n");
 }

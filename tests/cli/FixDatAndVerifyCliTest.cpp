@@ -80,6 +80,34 @@ TEST_F(FixDatCli, ListsMissingGamesAndFilesInBothFormats)
     }
 }
 
+// An XML DAT without dates, with an empty file the collection lacks and a
+// machine without roms: the fixdat holds what peers accept, in both formats.
+TEST_F(FixDatCli, EmptyFilesFilelessGamesAndUndatedXmlGiveWhatPeersAccept)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<datafile><header><name>Set</name></header>\n"
+                           "<game name=\"Part\"><rom name=\"P.EXE\" size=\"7\" crc=\""
+                           + QByteArray::number(ZipBuilder::crc32("partial"), 16).rightJustified(8, '0')
+                           + "\"/><rom name=\"Empty.rom\" size=\"0\" crc=\"00000000\"/></game>\n"
+                             "<machine name=\"Device\"></machine>\n</datafile>\n";
+    testutil::writeFile(data.path() + u"/set.xml"_s, xml);
+    for (const QString &name : {u"fix.dat"_s, u"fix.xml"_s}) {
+        const QString out = data.path() + u'/' + name;
+        const CliResult r =
+            runCli(exe, {u"-fixdat"_s, data.path() + u"/set.xml"_s, data.path() + u"/zips"_s, out}, config.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(r.out, "Missing: 1 games, 1 files\n");
+        const QByteArray written = testutil::readFile(out);
+        EXPECT_FALSE(written.contains("Device")) << name.toStdString();
+        if (name.endsWith(u".xml"_s)) {
+            EXPECT_TRUE(written.contains("<rom name=\"Empty.rom\" size=\"0\" crc=\"00000000\"/>"))
+                << written.constData();
+        } else {
+            EXPECT_TRUE(written.contains("\tfile ( name Empty.rom size 0 date 1980/01/01 00:00:00 crc 00000000 )\r\n"))
+                << written.constData();
+        }
+    }
+}
+
 TEST_F(FixDatCli, BadArgumentsAndAMissingFolderExitWithTwo)
 {
     const CliResult usage = runCli(exe, {u"-fixdat"_s, data.path() + u"/set.dat"_s}, config.path());
