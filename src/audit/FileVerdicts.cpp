@@ -109,7 +109,8 @@ void compareZipWithGame(Catalogue &catalogue, ZipListing &listing, qint32 gameId
             partner->expectedName = file.name;
         }
         partner->flags |= v;
-        file.flags = v;
+        // The reader's own bits (an undated catalogue file) outlive the verdict.
+        file.flags = (file.flags & kReaderFileFlags) | v;
     }
 
     constexpr quint32 paired = crcMatch | sizeMatch | nameMatch | timeMatch | missingFile;

@@ -24,12 +24,19 @@ protected:
     {
         testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
         ASSERT_TRUE(QDir().mkpath(zips()));
-        ASSERT_TRUE(ZipBuilder().add(u"P.EXE"_s, "partial", 0x1D846000).write(zips() + u"/Part.zip"_s));
+        // R.TXT is there under its name with other content: still missing, still undated.
+        ASSERT_TRUE(ZipBuilder()
+                        .add(u"P.EXE"_s, "partial", 0x1D846000)
+                        .add(u"R.TXT"_s, "wrong", 0x1D846000)
+                        .write(zips() + u"/Part.zip"_s));
         const QByteArray xml =
             "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Set</name></header>\n"
             "<game name=\"Part\">\n"
             "  <rom name=\"P.EXE\" size=\"7\" crc=\""
             + QByteArray::number(ZipBuilder::crc32("partial"), 16).rightJustified(8, '0')
+            + "\"/>\n"
+              "  <rom name=\"R.TXT\" size=\"5\" crc=\""
+            + QByteArray::number(ZipBuilder::crc32("right"), 16).rightJustified(8, '0')
             + "\"/>\n"
               "  <rom name=\"DOCS/Empty.rom\" size=\"0\" crc=\"00000000\" "
               "sha1=\"da39a3ee5e6b4b0d3255bfef95601890afd80709\"/>\n"
@@ -63,18 +70,19 @@ TEST_F(FixDatCommand, EmptyFilesFilelessGamesAndMissingDatesComeOutAsPeersExpect
     const QString xmlOut = data.path() + u"/fix.xml"_s;
     ASSERT_EQ(run(xmlOut), 0);
     // The device is neither listed nor counted.
-    EXPECT_EQ(output, u"Missing: 2 games, 2 files\n"_s);
+    EXPECT_EQ(output, u"Missing: 2 games, 3 files\n"_s);
     const QByteArray xml = testutil::readFile(xmlOut);
     EXPECT_TRUE(xml.contains("<rom name=\"DOCS/Empty.rom\" size=\"0\" crc=\"00000000\" "
                              "sha1=\"da39a3ee5e6b4b0d3255bfef95601890afd80709\"/>"))
         << xml.constData();
     EXPECT_TRUE(xml.contains("<rom name=\"G.EXE\" size=\"4\" crc=\"12345678\"/>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<rom name=\"R.TXT\" size=\"5\" crc=\"")) << xml.constData();
     EXPECT_FALSE(xml.contains("Device"));
     EXPECT_FALSE(xml.contains(" date=\""));
 
     const QString ourOut = data.path() + u"/fix.dat"_s;
     ASSERT_EQ(run(ourOut), 0);
-    EXPECT_EQ(output, u"Missing: 2 games, 2 files\n"_s);
+    EXPECT_EQ(output, u"Missing: 2 games, 3 files\n"_s);
     const QByteArray ours = testutil::readFile(ourOut);
     EXPECT_TRUE(ours.contains("\tfile ( name DOCS\\Empty.rom size 0 date 1980/01/01 00:00:00 crc 00000000 )\r\n"))
         << ours.constData();
