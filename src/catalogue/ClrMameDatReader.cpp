@@ -215,6 +215,33 @@ bool isHex(QByteArrayView digits, qsizetype minSize, qsizetype maxSize)
     return true;
 }
 
+// Decimal digits only, within the catalogue's 32 bits: a size that does not
+// fit would be a different file's size.
+bool parseSize(QByteArrayView digits, quint32 &size)
+{
+    if (digits.isEmpty() || digits.size() > 10)
+        return false;
+    quint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + quint64(c - '0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return false;
+    size = quint32(value);
+    return true;
+}
+
+// Checked by isHex first: up to 8 hexadecimal digits.
+quint32 parseCrc(QByteArrayView digits)
+{
+    quint32 crc = 0;
+    for (const char c : digits)
+        crc = (crc << 4) | quint32(ScanfNumber::hexDigit(char16_t(uchar(c))));
+    return crc;
+}
+
 // Hash values a rom carries, checked but not used by the catalogue yet.
 struct RomHashes
 {
@@ -326,7 +353,7 @@ private:
 
     // The value after key: a word or quoted text, or a block (skipped, and
     // reported as an empty view with isBlock set).
-    bool readValue(const QString &key, const QString &within, qint64 withinLine, Token &value, bool &isBlock)
+    bool readValue(QByteArrayView key, const QString &within, qint64 withinLine, Token &value, bool &isBlock)
     {
         value = m_lexer.next();
         isBlock = false;
@@ -335,9 +362,9 @@ private:
             return true;
         case Kind::Open:
             isBlock = true;
-            return skipBlock(value.line, key);
+            return skipBlock(value.line, QString::fromUtf8(key));
         case Kind::Close:
-            return fail(value.line, u"expected a value after %1 in %2"_s.arg(key, within));
+            return fail(value.line, u"expected a value after %1 in %2"_s.arg(QString::fromUtf8(key), within));
         case Kind::End:
             return fail(value.line, u"expected ')' to close %1 opened on line %2"_s.arg(within).arg(withinLine));
         case Kind::Fault:
@@ -354,7 +381,9 @@ private:
         case Kind::Close:
             return false;
         case Kind::Value:
-            key = token.text.toByteArray();
+            // The one buffer is reused: a key is read for every field of every rom.
+            key.truncate(0);
+            key.append(token.text);
             return true;
         case Kind::Open:
             ok = fail(token.line, u"expected a key before '(' in %1"_s.arg(within));
@@ -382,7 +411,7 @@ private:
         while (nextKey(within, line, key, ok)) {
             Token value;
             bool isBlock = false;
-            if (!readValue(QString::fromUtf8(key), within, line, value, isBlock))
+            if (!readValue(key, within, line, value, isBlock))
                 return false;
             for (const auto &[name, field] : fields) {
                 if (!isBlock && key == name)
@@ -423,7 +452,7 @@ private:
             }
             Token value;
             bool isBlock = false;
-            if (!readValue(QString::fromUtf8(key), kind, line, value, isBlock))
+            if (!readValue(key, kind, line, value, isBlock))
                 return false;
             if (key == "name" && !isBlock) {
                 m_gameName = archiveName(text(value));
@@ -443,13 +472,13 @@ private:
     bool readRom(qint64 line, Rom &rom)
     {
         const QString within = u"rom"_s;
-        QByteArray key;
+        QByteArray &key = m_romKey;
         bool ok = true;
         QString date;
         while (nextKey(within, line, key, ok)) {
             Token value;
             bool isBlock = false;
-            if (!readValue(QString::fromUtf8(key), within, line, value, isBlock))
+            if (!readValue(key, within, line, value, isBlock))
                 return false;
             if (isBlock)
                 continue;
@@ -458,13 +487,13 @@ private:
                 rom.file.name.replace(u'/', u'\\');
                 rom.hasName = !rom.file.name.isEmpty();
             } else if (key == "size") {
-                if (!ScanfNumber::parseDecimal(text(value), rom.file.size))
+                if (!parseSize(value.text, rom.file.size))
                     return fail(value.line, u"expected a decimal size in rom"_s);
                 rom.hasSize = true;
             } else if (key == "crc") {
                 if (!isHex(value.text, 1, 8))
                     return fail(value.line, u"expected a CRC of 8 hexadecimal digits in rom"_s);
-                rom.file.crc = ScanfNumber::parseHex(text(value));
+                rom.file.crc = parseCrc(value.text);
                 rom.hasCrc = true;
             } else if (key == "md5") {
                 if (!isHex(value.text, 32, 32))
@@ -511,6 +540,7 @@ private:
     DatReadResult m_result;
     QString m_gameName;
     std::vector<FileRecord> m_files;
+    QByteArray m_romKey;
     qint64 m_skipped = 0;
     int m_lastShown = -1;
 };
