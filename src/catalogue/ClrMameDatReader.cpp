@@ -57,13 +57,16 @@ public:
 
     // Whether the next token is an unquoted time ("12:00" or "12:00:00"):
     // some writers put a rom's date and time as two words.
+    // The look stops after a few bytes: nothing is consumed, so a long run of
+    // blanks must not pile up in the buffer.
     bool nextIsTime()
     {
+        constexpr qsizetype kLookAhead = 64;
         qsizetype i = 0;
-        while (available(i) && isBlank(m_bytes[m_pos + i]))
+        while (i < kLookAhead && available(i) && isBlank(m_bytes[m_pos + i]))
             ++i;
         qsizetype digits = 0, colons = 0;
-        for (; available(i) && i < 64; ++i) {
+        for (; i < kLookAhead && available(i); ++i) {
             const char c = m_bytes[m_pos + i];
             if (c >= '0' && c <= '9')
                 ++digits;

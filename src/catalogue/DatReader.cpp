@@ -159,7 +159,7 @@ DatReadResult tell(Prompter &prompter, const DatReadResult &result, const QStrin
 {
     if (result.skippedFiles > 0)
         prompter.warning(
-            u"%1: %2 files left out (no CRC, or marked as never dumped)"_s.arg(source).arg(result.skippedFiles));
+            u"%1: files left out (no CRC, or marked as never dumped): %2"_s.arg(source).arg(result.skippedFiles));
     if (!result.fault.isEmpty())
         prompter.warning(source + (result.faultLine > 0 ? u" line %1: "_s.arg(result.faultLine) : u": "_s)
                          + result.fault);
