@@ -133,6 +133,7 @@ int runMode(const char *mode, const QString &path)
 struct Result
 {
     double seconds = 1e9;
+    double cpuSeconds = 1e9; // user + system: on a shared machine the fairer measure
     long peakKib = 0;
 };
 
@@ -154,6 +155,9 @@ bool measure(const char *self, const char *mode, const QString &path, Result &be
         best.seconds =
             std::min(best.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         best.peakKib = std::max(best.peakKib, usage.ru_maxrss);
+        best.cpuSeconds =
+            std::min(best.cpuSeconds, double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                                          + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
     }
     return true;
 }
@@ -177,9 +181,11 @@ int main(int argc, char **argv)
     Result full;
     if (!measure(argv[0], "bare", path, bare) || !measure(argv[0], "readDat", path, full))
         return 1;
-    std::printf("bare tokenizer : %.3f s, peak %.1f MiB\n", bare.seconds, bare.peakKib / 1024.0);
-    std::printf("readDat        : %.3f s, peak %.1f MiB\n", full.seconds, full.peakKib / 1024.0);
-    std::printf("ratio %.2fx (target <= 3x); peak %s 500 MiB\n", full.seconds / bare.seconds,
-                full.peakKib <= 500 * 1024 ? "within" : "OVER");
+    std::printf("bare tokenizer : %.3f s (cpu %.3f s), peak %.1f MiB\n", bare.seconds, bare.cpuSeconds,
+                bare.peakKib / 1024.0);
+    std::printf("readDat        : %.3f s (cpu %.3f s), peak %.1f MiB\n", full.seconds, full.cpuSeconds,
+                full.peakKib / 1024.0);
+    std::printf("ratio %.2fx wall, %.2fx cpu (target <= 3x); peak %s 500 MiB\n", full.seconds / bare.seconds,
+                full.cpuSeconds / bare.cpuSeconds, full.peakKib <= 500 * 1024 ? "within" : "OVER");
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -47,7 +49,7 @@ public:
         if (!available(0))
             return {Kind::End, {}, m_tokenLine};
         m_tokenLine = m_line;
-        const char c = m_bytes[m_pos];
+        const char c = at(0);
         if (c == '(' || c == ')') {
             ++m_pos;
             return {c == '(' ? Kind::Open : Kind::Close, {}, m_line};
@@ -63,11 +65,11 @@ public:
     {
         constexpr qsizetype kLookAhead = 64;
         qsizetype i = 0;
-        while (i < kLookAhead && available(i) && isBlank(m_bytes[m_pos + i]))
+        while (i < kLookAhead && available(i) && isBlank(at(i)))
             ++i;
         qsizetype digits = 0, colons = 0;
         for (; i < kLookAhead && available(i); ++i) {
-            const char c = m_bytes[m_pos + i];
+            const char c = at(i);
             if (c >= '0' && c <= '9')
                 ++digits;
             else if (c == ':')
@@ -75,29 +77,37 @@ public:
             else
                 break;
         }
-        return digits > 0 && colons > 0 && (!available(i) || isBlank(m_bytes[m_pos + i]) || m_bytes[m_pos + i] == '\n');
+        return digits > 0 && colons > 0 && (!available(i) || isBlank(at(i)) || at(i) == '\n');
     }
 
     qint64 consumed() const { return m_base + m_pos; }
 
 private:
+    char at(qsizetype ahead) const { return m_bytes.constData()[m_pos + ahead]; }
+
     // Whether byte m_pos + ahead is there, reading another block when needed
-    // (which may move the bytes, never those from m_pos on).
+    // into the one buffer (the bytes from m_pos on move to its start).
     bool available(qsizetype ahead)
     {
-        while (m_pos + ahead >= m_bytes.size()) {
+        while (m_pos + ahead >= m_size) {
             if (m_left <= 0)
                 return false;
-            m_base += m_pos;
-            m_bytes.remove(0, m_pos);
-            m_pos = 0;
-            const QByteArray more = m_device.read(qMin<qint64>(kChunk, m_left));
-            if (more.isEmpty()) {
+            const qsizetype kept = m_size - m_pos;
+            if (m_pos > 0) {
+                std::memmove(m_bytes.data(), m_bytes.constData() + m_pos, size_t(kept));
+                m_base += m_pos;
+                m_pos = 0;
+            }
+            const qint64 want = qMin<qint64>(kChunk, m_left);
+            if (m_bytes.size() < kept + want)
+                m_bytes.resize(kept + want);
+            const qint64 got = m_device.read(m_bytes.data() + kept, want);
+            m_size = kept + qMax<qint64>(got, 0);
+            if (got <= 0) {
                 m_left = 0;
                 return false;
             }
-            m_left -= more.size();
-            m_bytes += more;
+            m_left -= got;
         }
         return true;
     }
@@ -105,26 +115,26 @@ private:
     bool skipBlanksAndComments()
     {
         while (available(0)) {
-            const char c = m_bytes[m_pos];
+            const char c = at(0);
             if (c == '\n') {
                 ++m_line;
                 ++m_pos;
             } else if (isBlank(c)) {
                 ++m_pos;
-            } else if (c == '/' && available(1) && m_bytes[m_pos + 1] == '/') {
-                while (available(0) && m_bytes[m_pos] != '\n')
+            } else if (c == '/' && available(1) && at(1) == '/') {
+                while (available(0) && at(0) != '\n')
                     ++m_pos;
-            } else if (c == '/' && available(1) && m_bytes[m_pos + 1] == '*') {
+            } else if (c == '/' && available(1) && at(1) == '*') {
                 m_commentLine = m_line;
                 m_pos += 2;
                 while (true) {
                     if (!available(1))
                         return false;
-                    if (m_bytes[m_pos] == '*' && m_bytes[m_pos + 1] == '/') {
+                    if (at(0) == '*' && at(1) == '/') {
                         m_pos += 2;
                         break;
                     }
-                    if (m_bytes[m_pos] == '\n')
+                    if (at(0) == '\n')
                         ++m_line;
                     ++m_pos;
                 }
@@ -139,13 +149,13 @@ private:
     {
         qsizetype i = 0;
         while (available(i)) {
-            const char c = m_bytes[m_pos + i];
+            const char c = at(i);
             if (isBlank(c) || c == '\n')
                 break;
             if (++i > kMaxValue)
                 return {Kind::Fault, "expected a value of at most 65536 bytes", m_line};
         }
-        const Token token{Kind::Value, QByteArrayView(m_bytes).sliced(m_pos, i), m_line};
+        const Token token{Kind::Value, QByteArrayView(m_bytes.constData() + m_pos, i), m_line};
         m_pos += i;
         return token;
     }
@@ -157,19 +167,19 @@ private:
         qsizetype i = 1;
         bool escaped = false;
         while (true) {
-            if (!available(i) || m_bytes[m_pos + i] == '\n')
+            if (!available(i) || at(i) == '\n')
                 return {Kind::Fault, "expected '\"' to close a quoted value", m_line};
-            const char c = m_bytes[m_pos + i];
+            const char c = at(i);
             if (c == '"')
                 break;
-            if (c == '\\' && available(i + 1) && (m_bytes[m_pos + i + 1] == '"' || m_bytes[m_pos + i + 1] == '\\')) {
+            if (c == '\\' && available(i + 1) && (at(i + 1) == '"' || at(i + 1) == '\\')) {
                 escaped = true;
                 ++i;
             }
             if (++i > kMaxValue)
                 return {Kind::Fault, "expected a value of at most 65536 bytes", m_line};
         }
-        QByteArrayView text = QByteArrayView(m_bytes).sliced(m_pos + 1, i - 1);
+        QByteArrayView text = QByteArrayView(m_bytes.constData() + m_pos + 1, i - 1);
         m_pos += i + 1;
         if (escaped) {
             m_unescaped.clear();
@@ -185,7 +195,8 @@ private:
 
     QIODevice &m_device;
     qint64 m_left;
-    QByteArray m_bytes;
+    QByteArray m_bytes; // m_size bytes read, of which those from m_pos on are still to come
+    qsizetype m_size = 0;
     qsizetype m_pos = 0;
     qint64 m_base = 0;
     qint64 m_line = 1;
@@ -477,7 +488,8 @@ private:
         const QString within = u"rom"_s;
         QByteArray &key = m_romKey;
         bool ok = true;
-        QString date;
+        QString &date = m_date;
+        date.resize(0);
         while (nextKey(within, line, key, ok)) {
             Token value;
             bool isBlock = false;
@@ -507,9 +519,13 @@ private:
                     return fail(value.line, u"expected a SHA-1 of 40 hexadecimal digits in rom"_s);
                 rom.hashes.sha1 = value.text.toByteArray().toLower();
             } else if (key == "date") {
-                date = text(value);
-                if (m_lexer.nextIsTime())
-                    date += u' ' + text(m_lexer.next());
+                // Dates are ASCII; one buffer serves every rom.
+                date.resize(0);
+                date.append(QLatin1StringView(value.text));
+                if (m_lexer.nextIsTime()) {
+                    date.append(u' ');
+                    date.append(QLatin1StringView(m_lexer.next().text));
+                }
             } else if (key == "flags" || key == "status") {
                 rom.noDump = rom.noDump || value.text == "nodump";
             }
@@ -544,6 +560,7 @@ private:
     QString m_gameName;
     std::vector<FileRecord> m_files;
     QByteArray m_romKey;
+    QString m_date;
     qint64 m_skipped = 0;
     int m_lastShown = -1;
 };
