@@ -177,6 +177,32 @@ TEST_F(ClrMameDatTest, ReadsTheShapesRealDatsTake)
                                "game [One.zip] files 0 status 00000000 total 0\n"_s);
 }
 
+TEST_F(ClrMameDatTest, TokensAcrossReadBlocksReadWhole)
+{
+    // Several read blocks' worth, so words, quoted names with escapes and
+    // comments fall on every block edge somewhere.
+    QByteArray dat = "clrmamepro ( name Big )\n";
+    constexpr int kGames = 40000;
+    for (int i = 0; i < kGames; ++i)
+        dat += "game ( name \"G \\\"" + QByteArray::number(i) + "\\\"\" /* c */ rom ( name \"F\\\\"
+               + QByteArray::number(i) + "\" size " + QByteArray::number(i) + " crc " + QByteArray::number(i, 16)
+               + " date 1994/12/04 12:00:00 ) )\n";
+    ASSERT_GT(dat.size(), 3 << 20);
+    ASSERT_EQ(loadFile(u"big.dat"_s, dat).status, DatReadResult::Status::Loaded);
+    ASSERT_EQ(catalogue.gameCount, quint32(kGames));
+    for (const int i : {0, 12345, kGames - 1}) {
+        const GameRecord *game = catalogue.findGame(i);
+        EXPECT_EQ(game->name, u"G \"%1\".zip"_s.arg(i));
+        ASSERT_EQ(game->files.size(), 1u);
+        EXPECT_EQ(game->files[0].name, u"F\\%1"_s.arg(i));
+        EXPECT_EQ(game->files[0].size, quint32(i));
+        if (i != 0) { // an empty file with CRC 0 is keyed by its name instead
+            EXPECT_EQ(game->files[0].crc, quint32(i));
+        }
+        EXPECT_EQ(game->files[0].dosDateTime, 0x1D846000u);
+    }
+}
+
 TEST_F(ClrMameDatTest, FaultsSayFileLineAndWhatWasExpected)
 {
     const QByteArray good = "clrmamepro ( name Set )\ngame ( name Good rom ( name g size 1 crc 1 ) )\n";
