@@ -109,8 +109,8 @@ TEST_F(DatFormatsCli, TheSameCatalogueAuditsTheSameInEveryFormAndZipped)
     ASSERT_EQ(reference.exitCode, 0) << reference.err.constData();
     EXPECT_EQ(reference.err, QByteArray());
     // The collection is matched at all: a perfect game, a missing file, a misnamed ZIP.
-    EXPECT_TRUE(reference.out.contains("Alpha (1990)(Maker).zip\t\t100")) << reference.out.constData();
-    EXPECT_TRUE(reference.out.contains("Unknown.zip\tDelta.zip")) << reference.out.constData();
+    EXPECT_TRUE(reference.out.contains("Alpha (1990)(Maker).zip\tperfect!\t100")) << reference.out.constData();
+    EXPECT_TRUE(reference.out.contains("Unknown.zip\tDelta.zip\t100")) << reference.out.constData();
 
     struct Form
     {
