@@ -601,6 +601,19 @@ QByteArrayView firstWord(QByteArrayView head, qsizetype &end)
     return {};
 }
 
+// Whether "rom" followed by blanks and "(" occurs in head.
+bool holdsRomBlock(QByteArrayView head)
+{
+    for (qsizetype at = head.indexOf("rom"); at >= 0; at = head.indexOf("rom", at + 3)) {
+        qsizetype i = at + 3;
+        while (i < head.size() && (isBlank(head[i]) || head[i] == '\n'))
+            ++i;
+        if (i < head.size() && head[i] == '(')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ClrMameDat::looksLikeClrMame(QByteArrayView head)
@@ -609,9 +622,10 @@ bool ClrMameDat::looksLikeClrMame(QByteArrayView head)
     const QByteArrayView word = firstWord(head, end);
     if (word == "clrmamepro")
         return true;
-    // A headerless DAT of our own format also opens with "game (": its file
-    // lines tell it apart, and it stays refused as ours.
-    return (word == "game" || word == "machine" || word == "resource" || word == "set")
+    // A headerless DAT of our own format opens with the same "game (" and
+    // name line: only a rom block tells this format apart, and without one
+    // the file stays ours (and is refused for its missing header).
+    return (word == "game" || word == "machine" || word == "resource" || word == "set") && holdsRomBlock(head)
            && !head.contains("file ( name ");
 }
 

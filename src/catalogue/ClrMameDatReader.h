@@ -18,7 +18,7 @@ namespace ClrMameDat {
 
 // Whether a DAT's first bytes are this format: after an optional byte-order
 // mark, blanks and comments, a "clrmamepro (" header, or a first game,
-// machine, resource or set block that is not one of our own file lines.
+// machine, resource or set block with a "rom (" and none of our own file lines.
 bool looksLikeClrMame(QByteArrayView head);
 
 // Adds the games of the DAT on device (at most fileSize bytes, read in

@@ -315,10 +315,12 @@ TEST(ClrMameDatRecognition, TellsTheFormatFromItsFirstBlock)
     };
     const std::vector<Case> cases = {
         {"clrmamepro (\n\tname x", true},
-        {"\xEF\xBB\xBF  // note\n/* c */ game( name x", true},
-        {"machine (", true},
-        {"resource\n(", true},
-        {"set ( name x", true},
+        {"\xEF\xBB\xBF  // note\n/* c */ game( name x rom ( name a )", true},
+        {"machine ( name m rom(", true},
+        {"resource\n( name r\n\trom\n(", true},
+        {"set ( name x rom ( name a", true},
+        {"game (\n\tname \"X.ZIP\"\n)\n", false},
+        {"game ( name x )", false},
         {"Tarvolend (\n\tName:x", false},
         {"game (\n\tname \"G.zip\"\n\tfile ( name A size 1 date 1994/12/04 12:00:00 crc 00000001 )", false},
         {"<?xml version=\"1.0\"?>", false},
