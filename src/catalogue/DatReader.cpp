@@ -1,9 +1,12 @@
 #include "catalogue/DatReader.h"
 
+#include "archive/ZipEntryReader.h"
+#include "archive/ZipReader.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "base/ScanfNumber.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/ClrMameDatReader.h"
 #include "catalogue/DatBlocks.h"
 #include "catalogue/DatFields.h"
 #include "catalogue/XmlDatReader.h"
@@ -11,7 +14,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +32,12 @@ constexpr qsizetype kNameOffset = 14;
 constexpr qsizetype kCrcLength = 8;
 // Enough of the start to tell XML from our own header, past a BOM and blanks.
 constexpr qint64 kXmlSniffLength = 256;
+// Enough to see past a comment to the first block of a text DAT.
+constexpr qint64 kClrMameSniffLength = 4096;
+// A DAT is read from a ZIP into memory; none in circulation comes near this.
+constexpr quint32 kMaxZippedDatSize = 1u << 30;
+// The end record and the longest comment it may carry.
+constexpr qint64 kZipTailLength = 22 + 0xFFFF;
 
 QString loadingHeading() { return u"Loading .dat file..."_s; }
 QString parsingHeading() { return u"Parsing .dat file..."_s; }
@@ -142,10 +153,17 @@ void readHeader(QStringView header, DatHeader &out)
     }
 }
 
-// Says what went wrong with a load, in the same words for both formats.
-DatReadResult tell(Prompter &prompter, const DatReadResult &result)
+// Says what went wrong with a load, in the same words for every format; a
+// reader that knows where it stopped says so, after the file's name.
+DatReadResult tell(Prompter &prompter, const DatReadResult &result, const QString &source)
 {
-    if (result.status == DatReadResult::Status::NoHeader)
+    if (result.skippedFiles > 0)
+        prompter.warning(
+            u"%1: files left out (no CRC, or marked as never dumped): %2"_s.arg(source).arg(result.skippedFiles));
+    if (!result.fault.isEmpty())
+        prompter.warning(source + (result.faultLine > 0 ? u" line %1: "_s.arg(result.faultLine) : u": "_s)
+                         + result.fault);
+    else if (result.status == DatReadResult::Status::NoHeader)
         prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
     else if (result.status == DatReadResult::Status::Corrupt)
         prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s
@@ -161,7 +179,8 @@ void purge(Catalogue &catalogue, Progress &progress)
 }
 
 // Steps shared by both entry points once the input is open.
-DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize)
+DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize,
+                       const QString &source)
 {
     progress.show(parsingHeading(), QString::asprintf("%02lld", static_cast<long long>(fileSize)));
     catalogue.sharedKeyCount = 0;
@@ -169,13 +188,15 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
     catalogue.datLoaded = true;
 
     if (XmlDat::looksLikeXml(device.peek(kXmlSniffLength)))
-        return tell(prompter, XmlDat::parse(catalogue, progress, device, fileSize));
+        return tell(prompter, XmlDat::parse(catalogue, progress, device, fileSize), source);
+    if (ClrMameDat::looksLikeClrMame(device.peek(qMin(fileSize, kClrMameSniffLength))))
+        return tell(prompter, ClrMameDat::parse(catalogue, progress, device, fileSize), source);
 
     DatBlocks blocks(device, fileSize);
     const QString header = blocks.header();
     const QStringView trimmedHeader = QStringView(header).trimmed();
     if (!trimmedHeader.contains(u"Tarvolend"))
-        return tell(prompter, {DatReadResult::Status::NoHeader, {}});
+        return tell(prompter, {DatReadResult::Status::NoHeader, {}}, source);
     readHeader(trimmedHeader, catalogue.header);
 
     // The index is brought up to date before any message box: a window
@@ -237,8 +258,95 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
         }
     }
     if (faulty)
-        return tell(prompter, {DatReadResult::Status::Corrupt, faultyName});
+        return tell(prompter, {DatReadResult::Status::Corrupt, faultyName}, source);
     return {DatReadResult::Status::Loaded, {}};
+}
+// A ZIP by its content: a local header at the start, or an end record in
+// the tail (a self-extractor or a ZIP with a preamble).
+bool isZip(QFile &file)
+{
+    if (file.peek(4) == QByteArrayView("PK\x03\x04", 4))
+        return true;
+    const qint64 size = file.size();
+    if (size < 22 || !file.seek(qMax<qint64>(0, size - kZipTailLength)))
+        return false;
+    const bool endRecord = file.read(kZipTailLength).contains(QByteArrayView("PK\x05\x06", 4));
+    file.seek(0);
+    return endRecord;
+}
+
+bool isReadmeLike(QStringView suffix)
+{
+    for (const QStringView readme : {u"txt", u"nfo", u"diz", u"md"}) {
+        if (suffix.compare(readme, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringView suffixOf(QStringView entryName)
+{
+    const qsizetype slash = entryName.lastIndexOf(u'/');
+    const QStringView base = entryName.sliced(slash + 1);
+    const qsizetype dot = base.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : base.sliced(dot + 1);
+}
+
+DatReadResult zipRefused(Prompter &prompter, const QString &zipPath, const QString &why)
+{
+    DatReadResult refused{DatReadResult::Status::OpenFailed, {}};
+    refused.fault = why;
+    return tell(prompter, refused, zipPath);
+}
+
+// The one DAT a ZIP holds, read from memory (bounded by the size its entry
+// declares). Beside it only readme-like files may be there: a ZIP with more
+// is a game or a bundle, not a zipped DAT, and guessing would load the wrong file.
+DatReadResult readZippedDat(Catalogue &catalogue, Prompter &prompter, Progress &progress)
+{
+    const QString &zipPath = catalogue.datPath;
+    const ZipDirectory directory = ZipDirectoryReader().read(zipPath);
+    if (!directory.readable())
+        return zipRefused(prompter, zipPath, u"this ZIP cannot be read ("_s + directory.errorText() + u")"_s);
+    std::vector<const ZipDirectoryEntry *> dats;
+    QStringList datNames;
+    QStringList others;
+    for (const ZipDirectoryEntry &entry : directory.entries) {
+        if (entry.name.endsWith(u'/'))
+            continue;
+        const QStringView suffix = suffixOf(entry.name);
+        if (suffix.compare(u"dat", Qt::CaseInsensitive) == 0 || suffix.compare(u"xml", Qt::CaseInsensitive) == 0) {
+            dats.push_back(&entry);
+            datNames << entry.name;
+        } else if (!isReadmeLike(suffix)) {
+            others << entry.name;
+        }
+    }
+    if (dats.empty())
+        return zipRefused(prompter, zipPath, u"this ZIP holds no .dat or .xml file"_s);
+    if (dats.size() > 1)
+        return zipRefused(
+            prompter, zipPath,
+            u"this ZIP holds %1 DAT files (%2); unpack the one to load"_s.arg(dats.size()).arg(datNames.join(u", "_s)));
+    if (!others.isEmpty())
+        return zipRefused(prompter, zipPath,
+                          u"this ZIP holds other files beside its DAT (%1)"_s.arg(others.join(u", "_s)));
+    const ZipDirectoryEntry &dat = *dats.front();
+    if (dat.size > kMaxZippedDatSize)
+        return zipRefused(prompter, zipPath, u"%1 in this ZIP is larger than 1 GiB"_s.arg(dat.name));
+    ZipEntryReader reader;
+    std::optional<QByteArray> bytes;
+    if (reader.open(zipPath))
+        bytes = reader.read(dat.name, dat.size);
+    if (!bytes)
+        return zipRefused(
+            prompter, zipPath,
+            u"%1 cannot be read from this ZIP (damaged, or stored in a way we cannot unpack)"_s.arg(dat.name));
+
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return parseDat(catalogue, prompter, progress, buffer, bytes->size(),
+                    QFileInfo(zipPath).fileName() + u'/' + dat.name);
 }
 } // namespace
 
@@ -250,7 +358,7 @@ DatReadResult readDatBytes(Catalogue &catalogue, const QByteArray &fileBytes, qi
     QBuffer buffer;
     buffer.setData(fileBytes);
     buffer.open(QIODevice::ReadOnly);
-    return parseDat(catalogue, prompter, progress, buffer, fileSize);
+    return parseDat(catalogue, prompter, progress, buffer, fileSize, u"DAT"_s);
 }
 
 DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet, DatSource source)
@@ -270,5 +378,9 @@ DatReadResult readDat(Catalogue &catalogue, Prompter &prompter, bool quiet, DatS
     // The file is read in chunks while it is parsed, never more than the size
     // the file system reported: a device or a growing file cannot make the
     // read run away.
-    return parseDat(catalogue, prompter, progress, file, file.size());
+    if (isZip(file)) {
+        file.close();
+        return readZippedDat(catalogue, prompter, progress);
+    }
+    return parseDat(catalogue, prompter, progress, file, file.size(), QFileInfo(catalogue.datPath).fileName());
 }
