@@ -256,17 +256,10 @@ quint32 parseCrc(QByteArrayView digits)
     return crc;
 }
 
-// Hash values a rom carries, checked but not used by the catalogue yet.
-struct RomHashes
-{
-    QByteArray md5;  // 32 lower-case hexadecimal digits, or empty
-    QByteArray sha1; // 40 lower-case hexadecimal digits, or empty
-};
-
 struct Rom
 {
     FileRecord file;
-    RomHashes hashes;
+    FileHashes hashes; // checked: 32 or 40 lower-case hexadecimal digits, or empty
     bool hasName = false;
     bool hasSize = false;
     bool hasCrc = false;
@@ -439,6 +432,7 @@ private:
     {
         m_gameName.clear();
         m_files.clear();
+        m_hashes.clear();
         bool hasName = false;
         bool marker = false;
         QByteArray key;
@@ -459,8 +453,8 @@ private:
                     continue;
                 }
                 marker = marker || rom.file.dosDateTime == kMarkerDate;
-                // Where a rom's MD5 and SHA-1 go once the catalogue keeps them:
-                // rom.hashes is checked and ready to hand over with rom.file.
+                if (!rom.hashes.isEmpty())
+                    m_hashes.emplace_back(qint32(m_files.size()), std::move(rom.hashes));
                 m_files.push_back(std::move(rom.file));
                 continue;
             }
@@ -477,7 +471,10 @@ private:
             return false;
         if (!hasName)
             return fail(line, u"expected a name in %1"_s.arg(kind));
-        m_catalogue.addGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
+        const qint32 gameId = m_catalogue.addGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
+        // Kept for the fixdat, which writes them back.
+        for (const auto &[fileIndex, hashes] : m_hashes)
+            m_catalogue.setFileHashes(gameId, fileIndex, hashes);
         m_gameName.clear();
         showProgress();
         return true;
@@ -537,7 +534,9 @@ private:
         if (!rom.hasSize)
             return fail(line, u"expected a size in rom"_s);
         // Peers write the date with '-' or '/'; without one the file gets what
-        // an unreadable date in our own format gives.
+        // an unreadable date in our own format gives, and a fixdat leaves it out again.
+        if (date.isEmpty())
+            rom.file.flags = kUndatedFileFlag;
         date.replace(u'-', u'/');
         rom.file.dosDateTime = DatFields::parseDate(date);
         return true;
@@ -559,6 +558,7 @@ private:
     DatReadResult m_result;
     QString m_gameName;
     std::vector<FileRecord> m_files;
+    std::vector<std::pair<qint32, FileHashes>> m_hashes; // by index in m_files
     QByteArray m_romKey;
     QString m_date;
     qint64 m_skipped = 0;

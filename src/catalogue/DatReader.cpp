@@ -160,10 +160,11 @@ DatReadResult tell(Prompter &prompter, const DatReadResult &result, const QStrin
     if (result.skippedFiles > 0)
         prompter.warning(
             u"%1: files left out (no CRC, or marked as never dumped): %2"_s.arg(source).arg(result.skippedFiles));
+    // Where the reader stopped and why, then the general words every format shares.
     if (!result.fault.isEmpty())
         prompter.warning(source + (result.faultLine > 0 ? u" line %1: "_s.arg(result.faultLine) : u": "_s)
                          + result.fault);
-    else if (result.status == DatReadResult::Status::NoHeader)
+    if (result.status == DatReadResult::Status::NoHeader)
         prompter.warning(u"This .dat file is weird.  Couldn't locate header information."_s);
     else if (result.status == DatReadResult::Status::Corrupt)
         prompter.warning(u"This .dat file is perhaps corrupt.  Didn't find correct entry data for\r"_s

@@ -115,13 +115,22 @@ QString archiveName(QStringView gameName)
 class XmlDatParser
 {
 public:
-    XmlDatParser(Catalogue &catalogue, Prompter *prompter, Progress &progress, QIODevice &device, qint64 fileSize)
-        : m_catalogue(catalogue), m_prompter(prompter), m_progress(progress), m_device(device), m_fileSize(fileSize),
-          m_xml(&device)
+    XmlDatParser(Catalogue &catalogue, Progress &progress, QIODevice &device, qint64 fileSize)
+        : m_catalogue(catalogue), m_progress(progress), m_device(device), m_fileSize(fileSize), m_xml(&device)
     {
     }
 
     DatReadResult run()
+    {
+        DatReadResult result = readDocument();
+        result.fault = m_fault;
+        result.faultLine = m_faultLine;
+        result.skippedFiles = m_skipped;
+        return result;
+    }
+
+private:
+    DatReadResult readDocument()
     {
         while (!m_xml.atEnd() && !m_xml.isStartElement())
             m_xml.readNext();
@@ -135,16 +144,9 @@ public:
             return {DatReadResult::Status::NoHeader, {}};
         }
 
-        const DatReadResult result = readGames();
-        if (m_skipped > 0 && m_prompter) {
-            m_prompter->information(
-                u"%1: %2 rom(s) marked nodump were skipped (there is no dump to look for)."_s.arg(datName()).arg(
-                    m_skipped));
-        }
-        return result;
+        return readGames();
     }
 
-private:
     DatReadResult readGames()
     {
         const Catalogue::BulkInsert bulk(m_catalogue);
@@ -256,27 +258,22 @@ private:
         return error;
     }
 
-    QString datName() const { return m_catalogue.datPath.isEmpty() ? u"DAT"_s : m_catalogue.datPath; }
     QString shownName() const { return m_gameName; }
 
-    // Where the stream stands now, and what went wrong there.
+    // Where the stream stands now, and what went wrong there; the loader
+    // tells the user, naming the file.
     void note(const QString &what)
     {
-        if (m_prompter) {
-            m_prompter->warning(u"%1, line %2, column %3: %4."_s.arg(datName())
-                                    .arg(m_xml.lineNumber())
-                                    .arg(m_xml.columnNumber())
-                                    .arg(what));
-        }
+        m_faultLine = m_xml.lineNumber();
+        m_fault = u"column %1: %2"_s.arg(m_xml.columnNumber()).arg(what);
     }
     void noteWhole(const QString &what)
     {
-        if (m_prompter)
-            m_prompter->warning(u"%1: %2."_s.arg(datName(), what));
+        m_faultLine = 0;
+        m_fault = what;
     }
 
     Catalogue &m_catalogue;
-    Prompter *m_prompter;
     Progress &m_progress;
     QIODevice &m_device;
     qint64 m_fileSize;
@@ -287,6 +284,8 @@ private:
     QString m_gameName;
     QString m_unknownTag;
     std::vector<FileRecord> m_files;
+    QString m_fault;
+    qint64 m_faultLine = 0;
 };
 
 } // namespace
@@ -303,13 +302,7 @@ bool XmlDat::looksLikeXml(QByteArrayView head)
     return false;
 }
 
-DatReadResult XmlDat::parse(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device,
-                            qint64 fileSize)
-{
-    return XmlDatParser(catalogue, &prompter, progress, device, fileSize).run();
-}
-
 DatReadResult XmlDat::parse(Catalogue &catalogue, Progress &progress, QIODevice &device, qint64 fileSize)
 {
-    return XmlDatParser(catalogue, nullptr, progress, device, fileSize).run();
+    return XmlDatParser(catalogue, progress, device, fileSize).run();
 }

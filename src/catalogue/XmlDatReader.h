@@ -29,12 +29,8 @@ bool looksLikeXml(QByteArrayView head);
 // other root is NoHeader; a fault in a game (malformed XML, a file without
 // name, size or CRC, a name no ZIP can hold) is Corrupt, with the games
 // before it kept; a document that yields no game at all is Corrupt with no
-// game named. The status words are the caller's to show; prompter gets what
-// only the reader knows, once per load: where a fault is (file, line,
-// column, what was expected) and how many roms were skipped.
-DatReadResult parse(Catalogue &catalogue, Prompter &prompter, Progress &progress, QIODevice &device, qint64 fileSize);
-
-// The same without the reader's own notes (fault position, skipped count).
+// game named. Where a fault is (line, and column in the fault's text) and
+// how many roms were skipped come back in the result for the loader to tell.
 DatReadResult parse(Catalogue &catalogue, Progress &progress, QIODevice &device, qint64 fileSize);
 
 } // namespace XmlDat

@@ -258,7 +258,10 @@ TEST_F(ClrMameDatTest, FaultsSayFileLineAndWhatWasExpected)
         const DatReadResult result = loadFile(u"bad.dat"_s, c.bytes);
         EXPECT_EQ(result.status, DatReadResult::Status::Corrupt) << c.what;
         EXPECT_FALSE(result.fault.isEmpty()) << c.what;
-        EXPECT_EQ(warnings(), QStringList{c.warning}) << c.what;
+        // Where it stopped, then the words every format shares.
+        ASSERT_EQ(warnings().size(), 2) << c.what;
+        EXPECT_EQ(warnings().front(), c.warning) << c.what;
+        EXPECT_TRUE(warnings().back().startsWith(u"This .dat file is perhaps corrupt."_s)) << c.what;
         EXPECT_EQ(catalogue.gameCount, c.gamesKept) << c.what;
     }
 }

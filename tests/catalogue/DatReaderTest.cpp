@@ -515,7 +515,8 @@ TEST_F(DatReaderTest, XmlDatLoadsIntoTheSameCatalogueAsOurFormat)
     prompter.messages.clear();
     load(xml);
     ASSERT_EQ(result.status, DatReadResult::Status::Loaded);
-    EXPECT_TRUE(prompter.messages.empty());
+    // The one rom nobody could dump is counted.
+    EXPECT_EQ(warnings(), QStringList{u"test.dat: files left out (no CRC, or marked as never dumped): 1"_s});
     EXPECT_EQ(dump(catalogue), ours);
     EXPECT_EQ(catalogue.findGame(0)->statusBits, kMarkerStatusBit);
 }
@@ -556,7 +557,10 @@ TEST_F(DatReaderTest, FaultyXmlDatsUseTheReadersMessages)
         prompter.messages.clear();
         load(c.bytes);
         EXPECT_EQ(result.status, c.status) << c.what;
-        EXPECT_EQ(warnings(), QStringList{c.warning}) << c.what;
+        // Where the reader stopped, then the general words.
+        ASSERT_EQ(warnings().size(), 2) << c.what;
+        EXPECT_TRUE(warnings().front().startsWith(u"test.dat"_s)) << c.what;
+        EXPECT_EQ(warnings().back(), c.warning) << c.what;
         EXPECT_EQ(catalogue.gameCount, c.gamesKept) << c.what;
         EXPECT_TRUE(catalogue.datLoaded) << c.what;
     }

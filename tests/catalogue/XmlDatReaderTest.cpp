@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Kind = ScriptedPrompter::Kind;
-
 // 1980-01-01 00:00:00: what a file without a date gets.
 constexpr quint32 kNoDate = 0x00210000u;
 
@@ -30,7 +28,17 @@ protected:
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         Progress progress(prompter, true, QString());
-        result = XmlDat::parse(catalogue, prompter, progress, buffer, bytes.size());
+        result = XmlDat::parse(catalogue, progress, buffer, bytes.size());
+    }
+
+    // What the loader tells the user of a fault, in its words: the file,
+    // the line, and the reader's own text.
+    QStringList faults() const
+    {
+        if (result.fault.isEmpty())
+            return {};
+        return {catalogue.datPath + (result.faultLine > 0 ? u" line %1: "_s.arg(result.faultLine) : u": "_s)
+                + result.fault};
     }
 
     // "name: file, file, ..." per game, in catalogue order.
@@ -79,7 +87,8 @@ TEST_F(XmlDatReader, GamesInsideDirElementsAtAnyDepthAreLoaded)
     EXPECT_EQ(games(), (QStringList{u"Top.zip: a"_s, u"One.zip: a"_s, u"Two.zip: sub\\b"_s, u"Three.zip: a"_s,
                                     u"Last.zip: a"_s}));
     EXPECT_EQ(catalogue.header.name, u"Nested"_s);
-    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(faults().isEmpty());
+    EXPECT_EQ(result.skippedFiles, 0);
 
     // The load the program runs gets the same games.
     Catalogue viaReader;
@@ -142,9 +151,8 @@ TEST_F(XmlDatReader, MameListKeepsRomsAndSkipsDisksSamplesAndNodumps)
     EXPECT_EQ(catalogue.findGame(3)->files[0].crc, 0x12345678u);
     EXPECT_EQ(catalogue.findGame(0)->files[0].dosDateTime, kNoDate);
     // Skipped roms are counted once per load.
-    EXPECT_EQ(prompter.texts(Kind::Information),
-              QStringList{u"/dats/set.xml: 2 rom(s) marked nodump were skipped (there is no dump to look for)."_s});
-    EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
+    EXPECT_EQ(result.skippedFiles, 2);
+    EXPECT_TRUE(faults().isEmpty());
 }
 
 // MD5 and SHA-1 ride beside the file, in lower case; a value that is no
@@ -197,7 +205,7 @@ TEST_F(XmlDatReader, FaultsSayWhereAndWhatWasExpected)
          DatReadResult::Status::NoHeader,
          {},
          0,
-         {u"/dats/set.xml, line 2, column "_s, u"expected a <datafile> or <mame> element, found <softwarelist>"_s}},
+         {u"/dats/set.xml line 2: column "_s, u"expected a <datafile> or <mame> element, found <softwarelist>"_s}},
         {"a datafile of something else",
          "<datafile>\n<header/>\n<software name=\"s\"><rom/></software></datafile>",
          DatReadResult::Status::Corrupt,
@@ -215,19 +223,19 @@ TEST_F(XmlDatReader, FaultsSayWhereAndWhatWasExpected)
          DatReadResult::Status::Corrupt,
          u"B.zip"_s,
          1,
-         {u"/dats/set.xml, line 1, column "_s, u"in game \"B.zip\""_s}},
+         {u"/dats/set.xml line 1: column "_s, u"in game \"B.zip\""_s}},
         {"a rom without a CRC",
          good + "<game name=\"B\">\n<rom name=\"b\" size=\"1\"/></game></datafile>",
          DatReadResult::Status::Corrupt,
          u"B.zip"_s,
          1,
-         {u", line 2, column "_s, u"expected a crc of 8 hexadecimal digits on <rom> \"b\" in game \"B.zip\""_s}},
+         {u" line 2: column "_s, u"expected a crc of 8 hexadecimal digits on <rom> \"b\" in game \"B.zip\""_s}},
         {"dirs nested 1,000 deep, never closed",
          "<datafile>" + deepDirs,
          DatReadResult::Status::Corrupt,
          {},
          0,
-         {u"/dats/set.xml, line 1, column "_s}},
+         {u"/dats/set.xml line 1: column "_s}},
         {"elements in a game nested 1,000 deep, never closed",
          deepGame,
          DatReadResult::Status::Corrupt,
@@ -240,7 +248,7 @@ TEST_F(XmlDatReader, FaultsSayWhereAndWhatWasExpected)
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.faultyGame, c.faultyGame) << c.what;
         EXPECT_EQ(catalogue.gameCount, c.gamesKept) << c.what;
-        const QStringList warnings = prompter.texts(Kind::Warning);
+        const QStringList warnings = faults();
         ASSERT_EQ(warnings.size(), 1) << c.what;
         for (const QString &part : c.messageParts)
             EXPECT_TRUE(warnings[0].contains(part)) << c.what << ": " << warnings[0].toStdString();
@@ -264,7 +272,7 @@ TEST_F(XmlDatReader, AHundredMegabyteNameIsRefused)
     EXPECT_EQ(result.status, DatReadResult::Status::Corrupt);
     EXPECT_EQ(result.faultyGame, u"B.zip"_s);
     EXPECT_EQ(catalogue.gameCount, 1u);
-    const QStringList warnings = prompter.texts(Kind::Warning);
+    const QStringList warnings = faults();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(u"expected a <rom> name of at most 65535 characters in game \"B.zip\""_s))
         << warnings[0].left(300).toStdString();
