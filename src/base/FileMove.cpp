@@ -1,6 +1,7 @@
 #include "base/FileMove.h"
 
 #include "base/ReplaceFile.h"
+#include "base/SysCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,25 +69,42 @@ std::optional<FileIdentity> identityOf(const QString &path)
 std::optional<FileIdentity> folderIdentityOf(const QString &path) { return identityOf(QFileInfo(path).absolutePath()); }
 #endif
 
-// Across file systems a move is a copy that must be whole before the original goes.
+// Across file systems a move is a copy that must be whole, and on disk,
+// before the original goes: written through ReplaceFile beside the target
+// and put in place only while nothing has taken the name meanwhile.
 FileMoveResult copyThenRemove(const QString &from, const QString &to)
 {
     if (QFileInfo(from).isSymLink())
         return failed(EXDEV);
     if (anythingAt(to))
         return failed(EEXIST);
-    const QDateTime modified = QFileInfo(from).lastModified();
     QFile source(from);
-    if (!source.copy(to))
+    if (!source.open(QIODevice::ReadOnly))
         return failed(source.errorString());
-    QFile copy(to);
-    if (copy.open(QIODevice::ReadWrite))
-        copy.setFileTime(modified, QFileDevice::FileModificationTime);
-    copy.close();
-    if (QFileInfo(to).size() != QFileInfo(from).size()) {
-        QFile::remove(to);
-        return failed(EIO);
+    const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
+    const QFileDevice::Permissions permissions = source.permissions();
+    ReplaceFile copy(to);
+    copy.expectTarget(std::nullopt);
+    if (!copy.open())
+        return failed(copy.reason());
+    constexpr qint64 kChunk = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            return failed(source.errorString());
+        if (!copy.write(chunk))
+            return failed(copy.reason());
     }
+    if (copy.size() != source.size())
+        return failed(EIO);
+    if (!copy.commit())
+        return copy.targetChanged() ? failed(EEXIST) : failed(copy.reason());
+    source.close();
+    QFile moved(to);
+    moved.setPermissions(permissions);
+    if (moved.open(QIODevice::ReadWrite))
+        moved.setFileTime(modified, QFileDevice::FileModificationTime);
+    moved.close();
     if (!source.remove()) {
         const QString reason = source.errorString();
         QFile::remove(to);
@@ -101,7 +119,7 @@ FileMoveResult moveOnce(const QString &from, const QString &to)
 #ifdef Q_OS_LINUX
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (sysCalls().renameNoReplace(source.constData(), target.constData()) == 0)
         return {};
     const int error = errno;
     if (error == EXDEV)

@@ -1,7 +1,9 @@
 #include "base/FileMove.h"
 
+#include "common/FileFaults.h"
 #include "common/TestUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -183,5 +186,74 @@ TEST(MoveFileNoReplace, SaysWhyItFailed)
     EXPECT_EQ(noFolder.error, ENOENT);
     EXPECT_EQ(testutil::readFile(dir.filePath(QStringLiteral("a"))), "a");
 }
+
+// The first rename into the target says "another file system", as a move to
+// another disk does; every later call goes to the disk, which may be full.
+FileFault otherFileSystem(const QString &target, FileFault disk)
+{
+    auto renamed = std::make_shared<bool>(false);
+    return [target, disk, renamed](const QString &path, FileStep step, qint64 &bytes) {
+        if (step == FileStep::Rename && path == target && !*renamed) {
+            *renamed = true;
+            return EXDEV;
+        }
+        return disk ? disk(path, step, bytes) : 0;
+    };
+}
+
+struct CrossDeviceCase
+{
+    const char *label;
+    std::function<FileFault()> disk;
+    bool moved;
+};
+
+class MoveAcrossFileSystems : public ::testing::TestWithParam<CrossDeviceCase>
+{
+};
+
+// The copy is whole and on disk before the original goes; a copy that does
+// not fit leaves the original and nothing else.
+TEST_P(MoveAcrossFileSystems, CopiesWholeBeforeTheOriginalGoes)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("game.zip"));
+    const QString to = dir.filePath(QStringLiteral("sub/game.zip"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
+    const QByteArray data(300000, 'z');
+    testutil::writeFile(from, data);
+    ASSERT_TRUE(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(800000000);
+    {
+        QFile file(from);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    FileMoveResult result;
+    {
+        const FileFaultScope faults(otherFileSystem(to, GetParam().disk()));
+        result = moveFileNoReplaceWithReason(from, to);
+    }
+    if (GetParam().moved) {
+        EXPECT_TRUE(result) << result.reason.toStdString();
+        EXPECT_EQ(contents(dir.path()), QStringList{QStringLiteral("sub/game.zip=") + QString::fromLatin1(data)});
+        EXPECT_EQ(QFileInfo(to).lastModified(), stamp);
+        EXPECT_EQ(QFile::permissions(to),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    } else {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.reason, QStringLiteral("No space left on device"));
+        EXPECT_EQ(contents(dir.path()), QStringList{QStringLiteral("game.zip=") + QString::fromLatin1(data)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveAcrossFileSystems,
+    ::testing::Values(CrossDeviceCase{"room_enough", [] { return FileFault(); }, true},
+                      CrossDeviceCase{"full_at_the_write", [] { return diskFullAfter(1000); }, false},
+                      CrossDeviceCase{"full_at_the_sync",
+                                      [] { return diskFullAfter(1000, FullDiskShows::AtSyncAndClose); }, false}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace
