@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.label); });
 
 // What a rewritten archive holds, as a builder writes it.
-struct ArchiveSpec
+struct ArchiveLayout
 {
     QByteArray stub = "STUB";
     QByteArray comment = "archive comment";
@@ -201,27 +201,27 @@ ZipBuilder::Entry noted(ZipBuilder::Entry e)
 }
 
 // GAME/ with A.TXT (stored, with a comment) and B.TXT (deflated).
-ArchiveSpec oldArchive()
+ArchiveLayout oldArchive()
 {
-    ArchiveSpec spec;
-    spec.entries = {entry("GAME/", {}), noted(entry("GAME/A.TXT", "alpha")),
-                    entry("GAME/B.TXT", QByteArray(500, 'b'), true)};
-    return spec;
+    ArchiveLayout layout;
+    layout.entries = {entry("GAME/", {}), noted(entry("GAME/A.TXT", "alpha")),
+                      entry("GAME/B.TXT", QByteArray(500, 'b'), true)};
+    return layout;
 }
 
 // The same, moved up as a zip-up must leave it.
-ArchiveSpec movedUp()
+ArchiveLayout movedUp()
 {
-    ArchiveSpec spec;
-    spec.entries = {noted(entry("A.TXT", "alpha")), entry("B.TXT", QByteArray(500, 'b'), true)};
-    return spec;
+    ArchiveLayout layout;
+    layout.entries = {noted(entry("A.TXT", "alpha")), entry("B.TXT", QByteArray(500, 'b'), true)};
+    return layout;
 }
 
 struct CarriedCase
 {
     const char *label;
-    std::function<void(ArchiveSpec &)> change; // to the moved-up archive
-    QString fault;                             // empty: nothing lost or changed
+    std::function<void(ArchiveLayout &)> change; // to the moved-up archive
+    QString fault;                               // empty: nothing lost or changed
 };
 
 class CompareCarriedEntries : public ::testing::TestWithParam<CarriedCase>
@@ -231,9 +231,9 @@ class CompareCarriedEntries : public ::testing::TestWithParam<CarriedCase>
 TEST_P(CompareCarriedEntries, FindsAnythingLostOrChanged)
 {
     QByteArray oldBytes = oldArchive().build();
-    ArchiveSpec spec = movedUp();
-    GetParam().change(spec);
-    QByteArray newBytes = spec.build();
+    ArchiveLayout layout = movedUp();
+    GetParam().change(layout);
+    QByteArray newBytes = layout.build();
     ZipDirectoryParser oldDirectory;
     ZipDirectoryParser newDirectory;
     ASSERT_TRUE(oldDirectory.parse(oldBytes));
@@ -256,31 +256,32 @@ TEST_P(CompareCarriedEntries, FindsAnythingLostOrChanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareCarriedEntries,
-    ::testing::Values(CarriedCase{"equal", [](ArchiveSpec &) {}, {}},
-                      CarriedCase{"an_entry_lost", [](ArchiveSpec &s) { s.entries.pop_back(); },
+    ::testing::Values(CarriedCase{"equal", [](ArchiveLayout &) {}, {}},
+                      CarriedCase{"an_entry_lost", [](ArchiveLayout &s) { s.entries.pop_back(); },
                                   QStringLiteral("the new archive has 1 entries instead of 2")},
-                      CarriedCase{"two_entries_swapped", [](ArchiveSpec &s) { std::swap(s.entries[0], s.entries[1]); },
+                      CarriedCase{"two_entries_swapped",
+                                  [](ArchiveLayout &s) { std::swap(s.entries[0], s.entries[1]); },
                                   QStringLiteral("GAME\\A.TXT: it is named B.TXT in the new archive")},
-                      CarriedCase{"another_name", [](ArchiveSpec &s) { s.entries[0].rawName = "a.txt"; },
+                      CarriedCase{"another_name", [](ArchiveLayout &s) { s.entries[0].rawName = "a.txt"; },
                                   QStringLiteral("GAME\\A.TXT: it is named a.txt in the new archive")},
-                      CarriedCase{"the_utf8_flag_set", [](ArchiveSpec &s) { s.entries[0].flags = 0x0800; },
+                      CarriedCase{"the_utf8_flag_set", [](ArchiveLayout &s) { s.entries[0].flags = 0x0800; },
                                   QStringLiteral("GAME\\A.TXT: its flags changed")},
-                      CarriedCase{"the_entry_comment_dropped", [](ArchiveSpec &s) { s.entries[0].comment.clear(); },
+                      CarriedCase{"the_entry_comment_dropped", [](ArchiveLayout &s) { s.entries[0].comment.clear(); },
                                   QStringLiteral("GAME\\A.TXT: its comment changed")},
-                      CarriedCase{"another_time", [](ArchiveSpec &s) { s.entries[0].dosTime ^= 2; },
+                      CarriedCase{"another_time", [](ArchiveLayout &s) { s.entries[0].dosTime ^= 2; },
                                   QStringLiteral("GAME\\A.TXT: its date changed")},
-                      CarriedCase{"stored_instead_of_deflated", [](ArchiveSpec &s) { s.entries[1].deflate = false; },
+                      CarriedCase{"stored_instead_of_deflated", [](ArchiveLayout &s) { s.entries[1].deflate = false; },
                                   QStringLiteral("GAME\\B.TXT: its method changed")},
                       CarriedCase{"other_data_under_the_same_crc",
-                                  [](ArchiveSpec &s) {
+                                  [](ArchiveLayout &s) {
                                       s.entries[0].data = "alphA";
                                       s.entries[0].overrideCrc = true;
                                       s.entries[0].crc = ZipBuilder::crc32("alpha");
                                   },
                                   QStringLiteral("GAME\\A.TXT: its data changed")},
-                      CarriedCase{"the_archive_comment_dropped", [](ArchiveSpec &s) { s.comment.clear(); },
+                      CarriedCase{"the_archive_comment_dropped", [](ArchiveLayout &s) { s.comment.clear(); },
                                   QStringLiteral("the archive comment changed")},
-                      CarriedCase{"the_stub_dropped", [](ArchiveSpec &s) { s.stub.clear(); },
+                      CarriedCase{"the_stub_dropped", [](ArchiveLayout &s) { s.stub.clear(); },
                                   QStringLiteral("the bytes before the archive changed")}),
     [](const auto &info) { return std::string(info.param.label); });
 
