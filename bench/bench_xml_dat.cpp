@@ -12,18 +12,14 @@
 #include "base/SilentPrompter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
+#include "support/ChildRun.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -99,34 +95,6 @@ int runMode(const char *mode, const QString &path)
     return result.status == DatReadResult::Status::Loaded && catalogue.fileCount == kGames * kFilesPerGame ? 0 : 1;
 }
 
-struct Result
-{
-    double seconds = 1e9;
-    long peakKib = 0;
-};
-
-bool measure(const char *self, const char *mode, const QString &path, Result &best)
-{
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(self, self, "--run", mode, QFile::encodeName(path).constData(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed\n", mode);
-            return false;
-        }
-        best.seconds =
-            std::min(best.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        best.peakKib = std::max(best.peakKib, usage.ru_maxrss);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,9 +110,9 @@ int main(int argc, char **argv)
     }
     std::printf("%s: %.1f MiB, %d games, %d files\n", QFile::encodeName(path).constData(),
                 QFileInfo(path).size() / 1048576.0, kGames, kGames * kFilesPerGame);
-    Result bare;
-    Result full;
-    if (!measure(argv[0], "bare", path, bare) || !measure(argv[0], "readDat", path, full))
+    ChildRun bare;
+    ChildRun full;
+    if (!measureInChild(argv[0], "bare", path, kRuns, bare) || !measureInChild(argv[0], "readDat", path, kRuns, full))
         return 1;
     std::printf("bare XML parse : %.3f s, peak %.1f MiB\n", bare.seconds, bare.peakKib / 1024.0);
     std::printf("readDat        : %.3f s, peak %.1f MiB\n", full.seconds, full.peakKib / 1024.0);
