@@ -78,15 +78,6 @@ const QByteArray kClrMame = "clrmamepro (\n\tname \"Test set\"\n\tdescription \"
                             "09:09:08 )\n)\n\n"
                             "game (\n\tname Empty\n)\n";
 
-ZipBuilder::Entry deflated(const QByteArray &name, const QByteArray &data)
-{
-    ZipBuilder::Entry entry;
-    entry.rawName = name;
-    entry.data = data;
-    entry.deflate = true;
-    return entry;
-}
-
 class ClrMameDatTest : public ::testing::Test
 {
 protected:
@@ -135,7 +126,7 @@ TEST_F(ClrMameDatTest, ThreeFormatsAndTheirZipsLoadTheSameCatalogue)
              .add(u"README.TXT"_s, "read me")
              .addFolder(u"DOCS/"_s)
              .add(u"DOCS/FILE_ID.DIZ"_s, "diz")
-             .add(deflated("Set.xml", kXml))
+             .add(ZipBuilder::deflated("Set.xml", kXml))
              .build()},
     };
     for (const Form &form : forms) {

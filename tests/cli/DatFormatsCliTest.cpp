@@ -12,15 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ZipBuilder::Entry deflated(const QByteArray &name, const QByteArray &data)
-{
-    ZipBuilder::Entry entry;
-    entry.rawName = name;
-    entry.data = data;
-    entry.deflate = true;
-    return entry;
-}
-
 // One small collection audited against one catalogue written four ways: in
 // our format, as XML, as clrmamepro text, and zipped. Every line of the
 // audit must come out the same.
@@ -123,7 +114,7 @@ TEST_F(DatFormatsCli, TheSameCatalogueAuditsTheSameInEveryFormAndZipped)
         {"clrmamepro", u"cmp.dat"_s, clrMame()},
         {"ours zipped", u"ours.zip"_s, ZipBuilder().add(u"set.dat"_s, ours()).build()},
         {"XML zipped", u"xml.zip"_s, ZipBuilder().add(u"README.TXT"_s, "hi").add(u"set.xml"_s, xml()).build()},
-        {"clrmamepro zipped", u"cmp.zip"_s, ZipBuilder().add(deflated("SET.DAT", clrMame())).build()},
+        {"clrmamepro zipped", u"cmp.zip"_s, ZipBuilder().add(ZipBuilder::deflated("SET.DAT", clrMame())).build()},
     };
     for (const Form &form : forms) {
         const CliResult r = audit(form.name, form.bytes);

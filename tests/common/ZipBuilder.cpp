@@ -54,6 +54,17 @@ QByteArray rawDeflate(const QByteArray &data)
 
 } // namespace
 
+ZipBuilder::Entry ZipBuilder::deflated(const QByteArray &rawName, const QByteArray &data, quint32 dosDateTime)
+{
+    Entry e;
+    e.rawName = rawName;
+    e.data = data;
+    e.deflate = true;
+    e.dosDate = quint16(dosDateTime >> 16);
+    e.dosTime = quint16(dosDateTime & 0xFFFF);
+    return e;
+}
+
 ZipBuilder &ZipBuilder::add(const QString &name, const QByteArray &data, quint32 dosDateTime)
 {
     Entry e;

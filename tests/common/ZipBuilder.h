@@ -29,6 +29,9 @@ public:
         bool zip64 = false; // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
     };
 
+    // A deflated entry of these name bytes, dated dosDateTime (date << 16 | time).
+    static Entry deflated(const QByteArray &rawName, const QByteArray &data, quint32 dosDateTime = 0x28216000u);
+
     // Convenience: a UTF-8 named entry with a DOS timestamp (date << 16 | time).
     ZipBuilder &add(const QString &name, const QByteArray &data, quint32 dosDateTime = 0x28216000u);
     ZipBuilder &addFolder(const QString &name, quint32 dosDateTime = 0x28216000u);

@@ -26,17 +26,6 @@ using Kind = ScriptedPrompter::Kind;
 constexpr quint32 k1995 = 0x1E6772C5u; // 1995-03-07 14:22:10
 constexpr quint32 k1993 = 0x1A2E5C21u; // 1993-01-14 11:33:02
 
-ZipBuilder::Entry deflated(const QByteArray &name, const QByteArray &data, quint32 dos)
-{
-    ZipBuilder::Entry e;
-    e.rawName = name;
-    e.data = data;
-    e.deflate = true;
-    e.dosDate = quint16(dos >> 16);
-    e.dosTime = quint16(dos & 0xFFFF);
-    return e;
-}
-
 class ZipUpTest : public ::testing::Test, protected AuditFixture
 {
 protected:
@@ -57,7 +46,7 @@ protected:
     {
         ZipBuilder builder;
         builder.addFolder(QStringLiteral("GAME/"))
-            .add(deflated("GAME/A.EXE", QByteArray(4000, 'x') + content(1), k1995))
+            .add(ZipBuilder::deflated("GAME/A.EXE", QByteArray(4000, 'x') + content(1), k1995))
             .addFolder(QStringLiteral("GAME/DOC/"))
             .add(QStringLiteral("GAME/DOC/B.TXT"), content(2), k1993)
             .addFolder(QStringLiteral("GAME/EMPTY/"));
@@ -88,7 +77,7 @@ TEST_F(ZipUpTest, ABuriedZipLosesItsTopFolderAndKeepsEveryCrcSizeAndTime)
 TEST_F(ZipUpTest, TheResultEqualsAnUnpackAndRepackOfTheTopFolder)
 {
     ZipBuilder builder;
-    builder.add(deflated("GAME/SUB/DEEP/X.DAT", content(3), k1993))
+    builder.add(ZipBuilder::deflated("GAME/SUB/DEEP/X.DAT", content(3), k1993))
         .add(QStringLiteral("GAME/README.TXT"), content(4), k1995)
         .add(QStringLiteral("GAME/SUB/Y.DAT"), content(5), k1993)
         .add(QStringLiteral("GAME/Z.BAT"), QByteArray(), k1995);
@@ -294,9 +283,9 @@ TEST_F(ZipUpTest, AUsersWipFileStaysAndAWorkFileLeftByAKilledRunGoes)
 TEST_F(ZipUpTest, EveryEntryKeepsItsNameBytesFlagsAndCommentAndTheArchiveItsCommentAndStub)
 {
     // A CP437 name (0x9A is U with diaeresis), a UTF-8 flagged one, an entry comment.
-    ZipBuilder::Entry cp437 = deflated("GAME/\x9A"
-                                       "BER.TXT",
-                                       content(1), k1995);
+    ZipBuilder::Entry cp437 = ZipBuilder::deflated("GAME/\x9A"
+                                                   "BER.TXT",
+                                                   content(1), k1995);
     cp437.comment = "entry note";
     ZipBuilder::Entry utf8 = withFlags(stored("GAME/DOC/\xC3\x84RGER.TXT", content(2)), 0x0800);
     const QByteArray stub = "MZ a self-extractor stub";
