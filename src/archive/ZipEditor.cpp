@@ -1005,12 +1005,19 @@ void writeEndRecords(Writer &out, quint64 base, quint64 count, quint64 centralOf
 
 void ZipEditor::writeArchive()
 {
+    // Each archive read from is looked at once, not once per entry it gave:
+    // a zip-up of 65,535 entries has one source.
+    std::vector<const Source *> sources;
+    if (m_source)
+        sources.push_back(m_source.get());
     for (const auto &e : m_entries) {
-        if (e->source && !e->source->unchanged())
-            fail(QStringLiteral("%1 changed on disk while it was open; nothing was written").arg(e->source->path()));
+        if (e->source && std::find(sources.begin(), sources.end(), e->source.get()) == sources.end())
+            sources.push_back(e->source.get());
     }
-    if (m_source && !m_source->unchanged())
-        fail(QStringLiteral("%1 changed on disk while it was open; nothing was written").arg(m_path));
+    for (const Source *source : sources) {
+        if (!source->unchanged())
+            fail(QStringLiteral("%1 changed on disk while it was open; nothing was written").arg(source->path()));
+    }
 
     // The rewrite goes to a file beside the original; the original is only
     // replaced when the whole archive is on disk, and only while it is still
