@@ -135,8 +135,10 @@ bool PathTaken(const QString &path)
 
 bool SameExistingFile(const QString &a, const QString &b)
 {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+    // By device and inode: another spelling of the path, a link or a second
+    // hard link to the file is still the file.
+    const std::optional<FileIdentity> first = FileIdentity::ofPath(a, FileIdentity::Links::Followed);
+    return first && first == FileIdentity::ofPath(b, FileIdentity::Links::Followed);
 }
 
 bool UnzipAll(const QString &zipPath, const QString &destFolder) { return UnzipAll(zipPath, destFolder, {}); }
