@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes from a higher layer. Layers only look
-# down; folders on one line are one layer and may include each other.
+# down; folders on one line are one layer, and of two folders in one layer
+# at most one may include the other (a tie both ways makes them one unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 layers=(
   "base"
-  "archive catalogue naming"
+  "archive"
+  "catalogue naming"
   "audit repair database adverts reports"
   "core"
   "ui app"
 )
 
 declare -A rank
+declare -A uses
 for i in "${!layers[@]}"; do
   for folder in ${layers[$i]}; do rank[$folder]=$i; done
 done
@@ -30,6 +33,7 @@ while IFS= read -r file; do
   while IFS= read -r target; do
     to=${target%%/*}
     [ -z "${rank[$to]+set}" ] && continue
+    [ "$to" != "$from" ] && uses[$from:$to]=1
     if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
       echo "$file includes $target: '$to' is above '$from'" >&2
       status=1
@@ -37,5 +41,14 @@ while IFS= read -r file; do
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find src -name '*.h' -o -name '*.cpp' | sort)
 
-[ $status -eq 0 ] && echo "layers: no upward include"
+for pair in "${!uses[@]}"; do
+  from=${pair%%:*}
+  to=${pair#*:}
+  if [[ "$from" < "$to" ]] && [ -n "${uses[$to:$from]+set}" ]; then
+    echo "'$from' and '$to' include each other" >&2
+    status=1
+  fi
+done
+
+[ $status -eq 0 ] && echo "layers: no upward include, no two folders include each other"
 exit $status

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/NameHash.h"
+#include "archive/NameHash.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueTypes.h"
+#include "archive/FileRecord.h"
 
 #include <QHash>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "archive/ZipReader.h"
 
 #include "archive/LibzipArchive.h"
+#include "archive/NameHash.h"
 #include "archive/ZipDirectoryParser.h"
 #include "base/ReplaceFile.h"
-#include "catalogue/NameHash.h"
 
 #include <QDateTime>
 #include <QFile>

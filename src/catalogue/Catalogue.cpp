@@ -1,6 +1,6 @@
 #include "catalogue/Catalogue.h"
 
-#include "catalogue/NameHash.h"
+#include "archive/NameHash.h"
 
 #include <algorithm>
 

@@ -2,19 +2,6 @@
 
 #include <algorithm>
 
-void GameIdList::grow()
-{
-    const auto capacity = std::size_t(m_capacity) * 2;
-    auto *grown = new qint32[capacity];
-    const qint32 *old = data();
-    for (qint32 i = 0; i < m_size; ++i)
-        grown[i] = old[i];
-    if (onHeap())
-        delete[] m_many;
-    m_many = grown;
-    m_capacity = qint32(capacity);
-}
-
 void ContentIndex::beginBulk() { m_bulk = true; }
 
 bool ContentIndex::addTo(ContentIndexEntry &entry, qint32 gameId)

@@ -1,7 +1,7 @@
 #include "catalogue/FixDatWriter.h"
 
+#include "archive/NameHash.h"
 #include "catalogue/DatWriter.h"
-#include "catalogue/NameHash.h"
 
 #include <QXmlStreamWriter>
 

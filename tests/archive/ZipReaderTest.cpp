@@ -1,7 +1,7 @@
 #include "archive/ZipReader.h"
 #include "archive/LibzipArchive.h"
+#include "archive/NameHash.h"
 #include "audit/IgnoreList.h"
-#include "catalogue/NameHash.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/Catalogue.h"
+#include "archive/NameHash.h"
 #include "base/ScanfNumber.h"
-#include "catalogue/NameHash.h"
 
 #include "common/TestUtil.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue/DatReader.h"
+#include "archive/NameHash.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatBlocks.h"
-#include "catalogue/NameHash.h"
 
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"

@@ -1,7 +1,7 @@
 #include "catalogue/FixDatWriter.h"
+#include "archive/NameHash.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
-#include "catalogue/NameHash.h"
 
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"

@@ -1,4 +1,4 @@
-#include "catalogue/NameHash.h"
+#include "archive/NameHash.h"
 
 #include "base/CodePage.h"
 
