@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzzers need (only the missing ones).
+# libbz2, liblzma and libzstd decode the entries packed with bzip2, LZMA, xz and zstd.
 # dpkg-dev and file let cpack declare the package's dependencies (Package.* test).
 # The collection database goes through Qt's ODBC driver (libqt6sql6-odbc) and unixODBC: the
 # SQLite3 ODBC driver serves the default database file, the PostgreSQL one a shared server, and the
@@ -8,7 +9,7 @@
 # keys and clicks sent to the window, and its picture taken as a PNG.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format
-          qt6-base-dev libzip-dev zlib1g-dev libgtest-dev libgmock-dev
+          qt6-base-dev libzip-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev unzip
           dpkg-dev file
           libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
