@@ -328,9 +328,10 @@ public:
     explicit XzDecoder(CompressedInput &input) : LiblzmaDecoder(input, u"xz"_s) {}
 
 private:
-    // Concatenated streams and stream padding are part of the .xz format;
-    // liblzma checks each block's and stream's integrity check itself.
-    bool start() override { return ready(lzma_stream_decoder(&m_stream, UINT64_MAX, LZMA_CONCATENATED)); }
+    // One stream, as the writers of ZIPs make it: bytes behind it are
+    // reported as such, not read as the start of a second stream. liblzma
+    // checks the integrity check of each block and of the stream itself.
+    bool start() override { return ready(lzma_stream_decoder(&m_stream, UINT64_MAX, 0)); }
 };
 
 // A zstd entry is a run of frames; it ends cleanly only where a frame ends.
