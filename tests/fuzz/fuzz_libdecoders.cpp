@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Choice choice = kChoices[data[0] % std::size(kChoices)];
     const qint64 piece = kPieces[(data[0] / std::size(kChoices)) % std::size(kPieces)];
     const quint32 declared = quint32(data[1]) | quint32(data[2]) << 8 | quint32(data[3]) << 16 | quint32(data[4]) << 24;
-    const EntryCoding coding{choice.method, choice.flags, declared % kOutputCap};
+    const EntryCoding coding{choice.method, choice.flags, quint64(declared % kOutputCap)};
 
     FuzzInput input(data + 5, size - 5, piece);
     std::unique_ptr<EntryDecoder> decoder = makeLibraryDecoder(input, coding);
