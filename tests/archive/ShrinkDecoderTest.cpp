@@ -4,6 +4,10 @@
 #include "archive/ShrinkEncoder.h"
 #include "common/ZipBuilder.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -86,8 +90,42 @@ INSTANTIATE_TEST_SUITE_P(
         // A clear before every new code: prefixes are freed and given out again under
         // strings that still point at them.
         RoundTrip{"few symbols, a clear per code", [] { return noise(30000, 11, 3); }, {.clearEvery = 1}},
-        RoundTrip{"few symbols, clears every 40 codes", [] { return noise(60000, 5, 4); }, {.clearEvery = 40}}),
+        // A prefix freed and given out again can be the code being made, met inside a chain.
+        RoundTrip{"few symbols, a clear every 7 codes", [] { return noise(100000, 5, 4); }, {.clearEvery = 7}},
+        RoundTrip{"few symbols, a clear every 40 codes", [] { return noise(60000, 5, 4); }, {.clearEvery = 40}}),
     labelName<RoundTrip>);
+
+// The encoder above stands in for PKZIP only as far as unzip reads its output
+// as we do; the early clears are where the two could part.
+TEST(ShrinkDecoder, UnzipReadsTheTestEncodersClearsAlike)
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<QByteArray, ShrinkOptions> cases[] = {{noise(60000, 7), {}},
+                                                          {noise(30000, 11, 3), {.clearEvery = 1}},
+                                                          {noise(100000, 5, 4), {.clearEvery = 7}},
+                                                          {noise(60000, 5, 4), {.clearEvery = 40}}};
+    for (const auto &[data, options] : cases) {
+        ZipBuilder::Entry entry;
+        entry.rawName = "DATA.BIN";
+        entry.data = shrinkEncode(data, options); // stored as is under method 1
+        entry.method = 1;
+        entry.overrideCrc = true;
+        entry.crc = ZipBuilder::crc32(data);
+        entry.overrideSize = true;
+        entry.size = quint32(data.size());
+        const QString path = dir.filePath(QStringLiteral("clear%1.zip").arg(options.clearEvery));
+        ASSERT_TRUE(ZipBuilder().add(entry).write(path));
+        QProcess process;
+        process.start(unzip, {QStringLiteral("-tqq"), path});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << "clear every " << options.clearEvery << ": "
+                                         << process.readAllStandardOutput().toStdString();
+    }
+}
 
 TEST(ShrinkDecoder, EndsAtTheDeclaredSizeWhateverFollows)
 {
