@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,52 @@ inline Decoded pullAll(EntryDecoder &decoder, qint64 piece, qint64 limit = 1 << 
             return result;
         }
     }
+}
+
+using DecoderFactory = std::unique_ptr<EntryDecoder> (*)(CompressedInput &, const EntryCoding &);
+
+// A whole entry through a new decoder: input served chunk bytes a call,
+// output pulled piece bytes a call.
+inline Decoded decodeWith(DecoderFactory make, const QByteArray &compressed, const EntryCoding &coding, qint64 piece,
+                          qint64 chunk = 1 << 20, bool failAtEnd = false)
+{
+    MemoryInput input(compressed, chunk, failAtEnd);
+    const auto decoder = make(input, coding);
+    return pullAll(*decoder, piece);
+}
+
+// A stream a decoder must refuse, with the reason it gives.
+struct HostileStream
+{
+    const char *label;
+    QByteArray compressed;
+    EntryCoding coding;
+    QString error;
+    bool failAtEnd = false; // the input fails where it would end
+};
+
+inline void expectRefused(DecoderFactory make, const HostileStream &row)
+{
+    for (const qint64 piece : {1, 65536}) {
+        const Decoded out = decodeWith(make, row.compressed, row.coding, piece, 1 << 20, row.failAtEnd);
+        EXPECT_FALSE(out.ok) << "piece " << piece;
+        EXPECT_EQ(out.error, row.error) << "piece " << piece;
+    }
+}
+
+// Without an end marker the declared size ends the data: bytes behind it
+// are never read as more, and a size of 0 reads nothing at all.
+inline void expectEndsAtTheDeclaredSize(DecoderFactory make, quint16 method, const QByteArray &data,
+                                        const QByteArray &compressed)
+{
+    const QByteArray junk(100, '\xFF');
+    const Decoded out = decodeWith(make, compressed + junk, EntryCoding{method, 0, quint64(data.size())}, 4096);
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_TRUE(out.data == data);
+
+    const Decoded empty = decodeWith(make, junk, EntryCoding{method, 0, 0}, 4096);
+    EXPECT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.data.isEmpty());
 }
 
 // The folder of real archives shared by the team, searched for beside the

@@ -44,6 +44,16 @@ inline QByteArray prose(qsizetype size, quint32 seed = 2463534242u)
     return out;
 }
 
+// Every byte value in order, three times over.
+inline QByteArray everyByteValue()
+{
+    QByteArray out;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            out += char(b);
+    return out;
+}
+
 // Records of a program's data file: small numbers, repeated headers, some noise.
 inline QByteArray records(qsizetype size, quint32 seed = 88172645u)
 {

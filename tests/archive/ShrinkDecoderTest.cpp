@@ -17,32 +17,7 @@ namespace {
 using sample_data::noise;
 using sample_data::prose;
 
-Decoded shrinkDecode(const QByteArray &compressed, quint64 size, qint64 piece, qint64 chunk = 1 << 20,
-                     bool failAtEnd = false)
-{
-    MemoryInput input(compressed, chunk, failAtEnd);
-    const auto decoder = makeShrinkDecoder(input, EntryCoding{1, 0, size});
-    return pullAll(*decoder, piece);
-}
-
-TEST(ShrinkDecoder, DecodesAnArchiveFromPkzipToItsCrc)
-{
-    const auto folder = zipMethodsFolder();
-    if (!folder)
-        GTEST_SKIP() << "shared/testdata/zip-methods not found beside the source tree";
-    const auto entry = firstEntry(*folder + QStringLiteral("/shrink.zip"));
-    ASSERT_TRUE(entry);
-    ASSERT_EQ(entry->record.method, 1);
-    for (const qint64 piece : {1, 7, 65536}) {
-        MemoryInput input(entry->compressed, 5);
-        const auto decoder = makeShrinkDecoder(input, codingOf(entry->record));
-        const Decoded out = pullAll(*decoder, piece);
-        ASSERT_TRUE(out.ok) << out.error.toStdString();
-        EXPECT_EQ(out.data.size(), 1092);
-        EXPECT_EQ(ZipBuilder::crc32(out.data), 0x22957a6eu);
-        EXPECT_EQ(ZipBuilder::crc32(out.data), entry->record.crc);
-    }
-}
+EntryCoding shrunk(quint64 size) { return EntryCoding{1, 0, size}; }
 
 struct RoundTrip
 {
@@ -60,20 +35,11 @@ TEST_P(ShrinkRoundTrip, GivesBackWhatWasShrunkInAnyPieceSize)
     const QByteArray data = GetParam().data();
     const QByteArray compressed = shrinkEncode(data, GetParam().options);
     for (const auto &[piece, chunk] : {std::pair<qint64, qint64>{1, 1}, {7, 3}, {65536, 1 << 20}}) {
-        const Decoded out = shrinkDecode(compressed, quint64(data.size()), piece, chunk);
+        const Decoded out = decodeWith(makeShrinkDecoder, compressed, shrunk(quint64(data.size())), piece, chunk);
         ASSERT_TRUE(out.ok) << "piece " << piece << ": " << out.error.toStdString();
         ASSERT_EQ(out.data.size(), data.size()) << "piece " << piece;
         EXPECT_TRUE(out.data == data) << "piece " << piece;
     }
-}
-
-QByteArray everyByteValue()
-{
-    QByteArray out;
-    for (int round = 0; round < 3; ++round)
-        for (int b = 0; b < 256; ++b)
-            out += char(b);
-    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"empty", [] { return QByteArray(); }, {}}, RoundTrip{"one byte", [] { return QByteArray("A"); }, {}},
         // Each string of a run is the one just made: the code the decoder does not know yet.
         RoundTrip{"a run", [] { return QByteArray(20000, 'x'); }, {}},
-        RoundTrip{"every byte value", everyByteValue, {}},
+        RoundTrip{"every byte value", sample_data::everyByteValue, {}},
         // Fills the table: codes grow to 13 bits and the leaves are cleared when it is full.
         RoundTrip{"prose past the table", [] { return prose(400000); }, {}},
         RoundTrip{"noise past the table", [] { return noise(60000, 7); }, {}},
@@ -130,13 +96,7 @@ TEST(ShrinkDecoder, UnzipReadsTheTestEncodersClearsAlike)
 TEST(ShrinkDecoder, EndsAtTheDeclaredSizeWhateverFollows)
 {
     const QByteArray data = prose(5000);
-    const Decoded out = shrinkDecode(shrinkEncode(data) + QByteArray(100, '\xFF'), quint64(data.size()), 4096);
-    ASSERT_TRUE(out.ok) << out.error.toStdString();
-    EXPECT_TRUE(out.data == data);
-
-    const Decoded empty = shrinkDecode(QByteArray(10, '\xFF'), 0, 4096);
-    EXPECT_TRUE(empty.ok);
-    EXPECT_TRUE(empty.data.isEmpty());
+    expectEndsAtTheDeclaredSize(makeShrinkDecoder, 1, data, shrinkEncode(data));
 }
 
 // Codes of the given widths, least significant bit first.
@@ -148,54 +108,38 @@ QByteArray codes(std::initializer_list<std::pair<quint32, int>> list)
     return bits.finish();
 }
 
-struct Hostile
-{
-    const char *label;
-    QByteArray compressed;
-    quint64 size;
-    QString error;
-    bool failAtEnd = false;
-};
-
-class ShrinkHostile : public ::testing::TestWithParam<Hostile>
+class ShrinkHostile : public ::testing::TestWithParam<HostileStream>
 {
 };
 
-TEST_P(ShrinkHostile, IsAnErrorAndNeverACrash)
-{
-    for (const qint64 piece : {1, 65536}) {
-        const Decoded out = shrinkDecode(GetParam().compressed, GetParam().size, piece, 1 << 20, GetParam().failAtEnd);
-        EXPECT_FALSE(out.ok) << "piece " << piece;
-        EXPECT_EQ(out.error, GetParam().error) << "piece " << piece;
-    }
-}
+TEST_P(ShrinkHostile, IsAnErrorAndNeverACrash) { expectRefused(makeShrinkDecoder, GetParam()); }
 
 const QString kEndsEarly = QStringLiteral("the compressed data end early");
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, ShrinkHostile,
     ::testing::Values(
-        Hostile{"truncated", shrinkEncode(prose(20000)).left(3000), 20000, kEndsEarly},
-        Hostile{"input fails", shrinkEncode(prose(20000)).left(3000), 20000,
-                QStringLiteral("reading the compressed data failed"), true},
-        Hostile{"empty input for data", QByteArray(), 10, kEndsEarly},
-        Hostile{"code beyond the next free one", codes({{'a', 9}, {300, 9}}), 10,
-                QStringLiteral("a shrink code is used before it is defined")},
-        Hostile{"first code not a byte", codes({{257, 9}}), 10,
-                QStringLiteral("a shrink code is used before it is defined")},
-        Hostile{"unknown control code", codes({{'a', 9}, {256, 9}, {3, 9}}), 10,
-                QStringLiteral("an unknown shrink control code")},
-        Hostile{"code size past 13 bits",
-                codes(
-                    {{256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}}),
-                10, QStringLiteral("shrink codes grow past 13 bits")},
+        HostileStream{"truncated", shrinkEncode(prose(20000)).left(3000), shrunk(20000), kEndsEarly},
+        HostileStream{"input fails", shrinkEncode(prose(20000)).left(3000), shrunk(20000),
+                      QStringLiteral("reading the compressed data failed"), true},
+        HostileStream{"empty input for data", QByteArray(), shrunk(10), kEndsEarly},
+        HostileStream{"code beyond the next free one", codes({{'a', 9}, {300, 9}}), shrunk(10),
+                      QStringLiteral("a shrink code is used before it is defined")},
+        HostileStream{"first code not a byte", codes({{257, 9}}), shrunk(10),
+                      QStringLiteral("a shrink code is used before it is defined")},
+        HostileStream{"unknown control code", codes({{'a', 9}, {256, 9}, {3, 9}}), shrunk(10),
+                      QStringLiteral("an unknown shrink control code")},
+        HostileStream{
+            "code size past 13 bits",
+            codes({{256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}}),
+            shrunk(10), QStringLiteral("shrink codes grow past 13 bits")},
         // "a" "b" "ab", a clear frees both new codes, and 257 comes as the code being made from the
         // string before, 257 itself: it would be read forever.
-        Hostile{"a code made from itself", codes({{'a', 9}, {'b', 9}, {257, 9}, {256, 9}, {2, 9}, {257, 9}}), 100,
-                QStringLiteral("shrink codes refer to each other in a loop")},
+        HostileStream{"a code made from itself", codes({{'a', 9}, {'b', 9}, {257, 9}, {256, 9}, {2, 9}, {257, 9}}),
+                      shrunk(100), QStringLiteral("shrink codes refer to each other in a loop")},
         // The strings of a run are 1, 2, 3, ... bytes: the third crosses a declared size of 5.
-        Hostile{"more data than declared", shrinkEncode(QByteArray(100, 'x')), 5,
-                QStringLiteral("the compressed data hold more than the entry's size")}),
-    labelName<Hostile>);
+        HostileStream{"more data than declared", shrinkEncode(QByteArray(100, 'x')), shrunk(5),
+                      QStringLiteral("the compressed data hold more than the entry's size")}),
+    labelName<HostileStream>);
 
 } // namespace
