@@ -5,6 +5,7 @@
 #include "archive/EntryDecoder.h"
 #include "archive/LsbBitInput.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -19,11 +20,7 @@ constexpr int kCodeCount = 1 << kLastCodeSize;
 class ShrinkDecoder final : public EntryDecoder
 {
 public:
-    ShrinkDecoder(CompressedInput &input, const EntryCoding &coding) : m_bits(input), m_size(coding.uncompressedSize)
-    {
-        for (int c = 0; c < 256; ++c)
-            m_suffix[c] = uchar(c);
-    }
+    ShrinkDecoder(CompressedInput &input, const EntryCoding &coding) : m_bits(input), m_size(coding.uncompressedSize) {}
 
     qint64 read(char *out, qint64 maxSize) override
     {
