@@ -55,27 +55,28 @@ void Catalogue::purgeCatalogue()
 qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits)
 {
     const auto id = qint32(gameCount);
-    {
-        // A DAT load that stopped at a faulty entry can leave a record behind
-        // at this id; it is not part of the new game.
-        GameRecord &fresh = game(id);
-        fresh = GameRecord();
-        fresh.name = name;
-        fresh.files.reserve(files.size());
-    }
+    // A DAT load that stopped at a faulty entry can leave a record behind
+    // at this id; it is not part of the new game.
+    GameRecord &added = game(id);
+    added = GameRecord();
+    added.name = name;
     // Hashes left by such a faulty entry are not this game's either.
     const quint64 firstKey = quint64(id) << 32;
     while (!m_hashes.empty() && m_hashes.back().key >= firstKey)
         m_hashes.pop_back();
+    added.files.resize(files.size());
     quint32 totalSize = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileRecord &file = files[i];
-        insertCatalogueFile(file.name, file.size, file.crc, file.dosDateTime, qint32(i));
-        totalSize += file.size;
+        const FileRecord &source = files[i];
+        FileRecord &file = added.files[i];
+        file.name = source.name;
+        file.size = source.size;
+        file.crc = source.crc;
+        file.dosDateTime = source.dosDateTime;
+        file.flags = source.flags & kReaderFileFlags;
+        indexFile(file, id);
+        totalSize += source.size;
     }
-    GameRecord &added = game(id);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        added.files[i].flags = files[i].flags & kReaderFileFlags;
     added.fileCount = qint32(files.size());
     added.statusBits = statusBits;
     added.totalSize = totalSize;
@@ -86,37 +87,47 @@ qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &fi
     return id;
 }
 
+void Catalogue::indexFile(FileRecord &file, qint32 gameId)
+{
+    // A folder entry carries no content of its own: it is keyed, like an empty
+    // file, by its name.
+    if (file.crc == 0 && file.size != 0 && file.name.endsWith(u'\\'))
+        file.size = 0;
+    if (file.crc == 0 && file.size == 0)
+        file.crc = NameHash(file.name);
+    if (m_contentIndex.add(makeContentKey(file.size, file.crc), gameId))
+        ++sharedKeyCount;
+    ++fileCount;
+}
+
 bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, quint32 crc, quint32 dosDateTime,
                                     qint32 fileIndex)
 {
     const auto id = qint32(gameCount);
-    // A folder entry carries no content of its own: it is keyed, like an empty
-    // file, by its name.
-    const bool folderEntry = crc == 0 && size != 0 && name.endsWith(u'\\');
-    const quint32 effectiveSize = folderEntry ? 0 : size;
-    if (crc == 0 && effectiveSize == 0)
-        crc = NameHash(name);
-
-    if (m_contentIndex.add(makeContentKey(effectiveSize, crc), id))
-        ++sharedKeyCount;
-
+    FileRecord file;
+    file.name = name;
+    file.size = size;
+    file.crc = crc;
+    file.dosDateTime = dosDateTime;
+    indexFile(file, id);
     GameRecord &record = game(id);
     if (fileIndex >= 0) {
         const auto index = std::size_t(fileIndex);
         if (index >= record.files.size())
             record.files.resize(index + 1);
-        FileRecord &file = record.files[index];
-        file = FileRecord();
-        file.name = name;
-        file.size = effectiveSize;
-        file.crc = crc;
-        file.dosDateTime = dosDateTime;
+        record.files[index] = std::move(file);
     }
-    ++fileCount;
     return true;
 }
 
 void Catalogue::beginBulkInsert() { m_contentIndex.beginBulk(); }
+
+void Catalogue::reserve(qsizetype games, qsizetype files)
+{
+    m_games.reserve(std::size_t(qMax<qsizetype>(games, 0)));
+    m_shapes.reserve(std::size_t(qMax<qsizetype>(games, 0)));
+    m_contentIndex.reserveBulk(std::size_t(qMax<qsizetype>(files, 0)));
+}
 
 void Catalogue::endBulkInsert() { sharedKeyCount = qint32(sharedKeyCount + m_contentIndex.endBulk()); }
 

@@ -37,6 +37,10 @@ public:
     // both up to date.
     void beginBulkInsert();
     void endBulkInsert();
+    // Room for about this many games and files, so a load does not copy its
+    // tables as they grow. A reader guesses from the file's size; a guess too
+    // high costs address space only, one too low only the growth it saves.
+    void reserve(qsizetype games, qsizetype files);
     // Holds a bulk insert for a scope, so the index is whole again on every way out.
     class BulkInsert
     {
@@ -92,6 +96,10 @@ public:
     DatHeader header;
 
 private:
+    // Keys file (a folder entry by its name, like an empty file), adds it to
+    // the content index under gameId and counts it.
+    void indexFile(FileRecord &file, qint32 gameId);
+
     std::vector<GameRecord> m_games;
     std::vector<GameShape> m_shapes; // of the games addGame completed
     ContentIndex m_contentIndex;

@@ -1,7 +1,6 @@
 #include "catalogue/ClrMameDatReader.h"
 
 #include "base/Progress.h"
-#include "base/ScanfNumber.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatFields.h"
 
@@ -182,13 +181,17 @@ private:
         QByteArrayView text = QByteArrayView(m_bytes.constData() + m_pos + 1, i - 1);
         m_pos += i + 1;
         if (escaped) {
-            m_unescaped.clear();
+            // Written through the one buffer's pointer: names full of "\\"
+            // separators have an escape in every value.
+            m_unescaped.resize(text.size());
+            char *out = m_unescaped.data();
+            qsizetype n = 0;
             for (qsizetype k = 0; k < text.size(); ++k) {
                 if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == '"' || text[k + 1] == '\\'))
                     ++k;
-                m_unescaped += text[k];
+                out[n++] = text[k];
             }
-            text = m_unescaped;
+            text = QByteArrayView(out, n);
         }
         return {Kind::Value, text, m_line};
     }
@@ -218,12 +221,24 @@ QString archiveName(const QString &gameName)
     return gameName + u".zip"_s;
 }
 
+// Inline: every rom has a CRC, and most have hashes besides.
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool isHex(QByteArrayView digits, qsizetype minSize, qsizetype maxSize)
 {
     if (digits.size() < minSize || digits.size() > maxSize)
         return false;
     for (const char c : digits) {
-        if (ScanfNumber::hexDigit(char16_t(uchar(c))) < 0)
+        if (hexValue(c) < 0)
             return false;
     }
     return true;
@@ -252,9 +267,57 @@ quint32 parseCrc(QByteArrayView digits)
 {
     quint32 crc = 0;
     for (const char c : digits)
-        crc = (crc << 4) | quint32(ScanfNumber::hexDigit(char16_t(uchar(c))));
+        crc = (crc << 4) | quint32(hexValue(c));
     return crc;
 }
+
+// The keys this reader acts on, told apart once per key: a DAT of a million
+// roms has several million of them.
+enum class Key {
+    Name,
+    Size,
+    Crc,
+    Md5,
+    Sha1,
+    Date,
+    Flags,
+    Status,
+    Rom,
+    Description,
+    Version,
+    Author,
+    Homepage,
+    Comment,
+    Other
+};
+
+struct KeyName
+{
+    Key key;
+    QByteArrayView text;
+};
+
+constexpr KeyName kKeyNames[] = {{Key::Name, "name"},         {Key::Size, "size"},
+                                 {Key::Crc, "crc"},           {Key::Md5, "md5"},
+                                 {Key::Sha1, "sha1"},         {Key::Date, "date"},
+                                 {Key::Flags, "flags"},       {Key::Status, "status"},
+                                 {Key::Rom, "rom"},           {Key::Description, "description"},
+                                 {Key::Version, "version"},   {Key::Author, "author"},
+                                 {Key::Homepage, "homepage"}, {Key::Comment, "comment"}};
+
+Key keyOf(QByteArrayView text)
+{
+    for (const KeyName &name : kKeyNames) {
+        if (name.text == text)
+            return name.key;
+    }
+    return Key::Other;
+}
+
+// A guess at the size of a DAT's tables from its bytes: a rom line takes
+// about this many bytes at the least, a game block this many with its roms.
+constexpr qint64 kBytesPerRom = 64;
+constexpr qint64 kBytesPerGame = 256;
 
 struct Rom
 {
@@ -279,6 +342,7 @@ public:
         m_catalogue.header = DatHeader();
         {
             const Catalogue::BulkInsert bulk(m_catalogue);
+            m_catalogue.reserve(qsizetype(m_fileSize / kBytesPerGame), qsizetype(m_fileSize / kBytesPerRom));
             readTopLevel();
         }
         m_result.skippedFiles = m_skipped;
@@ -360,7 +424,7 @@ private:
 
     // The value after key: a word or quoted text, or a block (skipped, and
     // reported as an empty view with isBlock set).
-    bool readValue(QByteArrayView key, const QString &within, qint64 withinLine, Token &value, bool &isBlock)
+    bool readValue(Key key, const QString &within, qint64 withinLine, Token &value, bool &isBlock)
     {
         value = m_lexer.next();
         isBlock = false;
@@ -369,9 +433,9 @@ private:
             return true;
         case Kind::Open:
             isBlock = true;
-            return skipBlock(value.line, QString::fromUtf8(key));
+            return skipBlock(value.line, QString::fromUtf8(keyText(key)));
         case Kind::Close:
-            return fail(value.line, u"expected a value after %1 in %2"_s.arg(QString::fromUtf8(key), within));
+            return fail(value.line, u"expected a value after %1 in %2"_s.arg(QString::fromUtf8(keyText(key)), within));
         case Kind::End:
             return fail(value.line, u"expected ')' to close %1 opened on line %2"_s.arg(within).arg(withinLine));
         case Kind::Fault:
@@ -381,16 +445,20 @@ private:
     }
 
     // The next key of a block, or false at its ")" (ok stays true) or a fault.
-    bool nextKey(const QString &within, qint64 withinLine, QByteArray &key, bool &ok)
+    bool nextKey(const QString &within, qint64 withinLine, Key &key, bool &ok)
     {
         const Token token = m_lexer.next();
         switch (token.kind) {
         case Kind::Close:
             return false;
         case Kind::Value:
-            // The one buffer is reused: a key is read for every field of every rom.
-            key.truncate(0);
-            key.append(token.text);
+            key = keyOf(token.text);
+            // Only a key this reader does not know is kept as text, for a
+            // message; the token's bytes do not outlive the next token.
+            if (key == Key::Other) {
+                m_otherKey.truncate(0);
+                m_otherKey.append(token.text);
+            }
             return true;
         case Kind::Open:
             ok = fail(token.line, u"expected a key before '(' in %1"_s.arg(within));
@@ -405,15 +473,24 @@ private:
         return false;
     }
 
+    QByteArrayView keyText(Key key) const
+    {
+        for (const KeyName &name : kKeyNames) {
+            if (name.key == key)
+                return name.text;
+        }
+        return m_otherKey;
+    }
+
     bool readHeader(qint64 line)
     {
         DatHeader &header = m_catalogue.header;
-        const std::pair<QByteArrayView, QString *> fields[] = {
-            {"name", &header.name},      {"description", &header.description}, {"version", &header.version},
-            {"date", &header.date},      {"author", &header.author},           {"homepage", &header.homepage},
-            {"comment", &header.comment}};
+        const std::pair<Key, QString *> fields[] = {
+            {Key::Name, &header.name},      {Key::Description, &header.description}, {Key::Version, &header.version},
+            {Key::Date, &header.date},      {Key::Author, &header.author},           {Key::Homepage, &header.homepage},
+            {Key::Comment, &header.comment}};
         const QString within = u"clrmamepro"_s;
-        QByteArray key;
+        Key key = Key::Other;
         bool ok = true;
         while (nextKey(within, line, key, ok)) {
             Token value;
@@ -435,10 +512,10 @@ private:
         m_hashes.clear();
         bool hasName = false;
         bool marker = false;
-        QByteArray key;
+        Key key = Key::Other;
         bool ok = true;
         while (nextKey(kind, line, key, ok)) {
-            if (key == "rom") {
+            if (key == Key::Rom) {
                 const Token open = m_lexer.next();
                 if (open.kind != Kind::Open) {
                     if (open.kind == Kind::Fault)
@@ -462,7 +539,7 @@ private:
             bool isBlock = false;
             if (!readValue(key, kind, line, value, isBlock))
                 return false;
-            if (key == "name" && !isBlock) {
+            if (key == Key::Name && !isBlock) {
                 m_gameName = archiveName(text(value));
                 hasName = true;
             }
@@ -483,7 +560,7 @@ private:
     bool readRom(qint64 line, Rom &rom)
     {
         const QString within = u"rom"_s;
-        QByteArray &key = m_romKey;
+        Key key = Key::Other;
         bool ok = true;
         QString &date = m_date;
         date.resize(0);
@@ -494,28 +571,28 @@ private:
                 return false;
             if (isBlock)
                 continue;
-            if (key == "name") {
+            if (key == Key::Name) {
                 rom.file.name = text(value);
                 rom.file.name.replace(u'/', u'\\');
                 rom.hasName = !rom.file.name.isEmpty();
-            } else if (key == "size") {
+            } else if (key == Key::Size) {
                 if (!parseSize(value.text, rom.file.size))
                     return fail(value.line, u"expected a decimal size in rom"_s);
                 rom.hasSize = true;
-            } else if (key == "crc") {
+            } else if (key == Key::Crc) {
                 if (!isHex(value.text, 1, 8))
                     return fail(value.line, u"expected a CRC of 8 hexadecimal digits in rom"_s);
                 rom.file.crc = parseCrc(value.text);
                 rom.hasCrc = true;
-            } else if (key == "md5") {
+            } else if (key == Key::Md5) {
                 if (!isHex(value.text, 32, 32))
                     return fail(value.line, u"expected an MD5 of 32 hexadecimal digits in rom"_s);
                 rom.hashes.md5 = value.text.toByteArray().toLower();
-            } else if (key == "sha1") {
+            } else if (key == Key::Sha1) {
                 if (!isHex(value.text, 40, 40))
                     return fail(value.line, u"expected a SHA-1 of 40 hexadecimal digits in rom"_s);
                 rom.hashes.sha1 = value.text.toByteArray().toLower();
-            } else if (key == "date") {
+            } else if (key == Key::Date) {
                 // Dates are ASCII; one buffer serves every rom.
                 date.resize(0);
                 date.append(QLatin1StringView(value.text));
@@ -523,7 +600,7 @@ private:
                     date.append(u' ');
                     date.append(QLatin1StringView(m_lexer.next().text));
                 }
-            } else if (key == "flags" || key == "status") {
+            } else if (key == Key::Flags || key == Key::Status) {
                 rom.noDump = rom.noDump || value.text == "nodump";
             }
         }
@@ -559,7 +636,7 @@ private:
     QString m_gameName;
     std::vector<FileRecord> m_files;
     std::vector<std::pair<qint32, FileHashes>> m_hashes; // by index in m_files
-    QByteArray m_romKey;
+    QByteArray m_otherKey;
     QString m_date;
     qint64 m_skipped = 0;
     int m_lastShown = -1;

@@ -1,6 +1,8 @@
 #include "catalogue/ContentIndex.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 void ContentIndex::beginBulk() { m_bulk = true; }
 
@@ -17,17 +19,47 @@ bool ContentIndex::addTo(ContentIndexEntry &entry, qint32 gameId)
     return true;
 }
 
+void ContentIndex::reserveBulk(std::size_t additions) { m_pending.reserve(additions); }
+
+// A stable radix sort, a byte at a time from the lowest: a million keys sort
+// in a few linear passes instead of twenty compares each, and additions of one
+// key stay in the order they were made. A byte every key shares (the high
+// bytes of the sizes, mostly) costs no pass.
+void ContentIndex::sortByKey(std::vector<Pending> &pending)
+{
+    constexpr int kBytes = int(sizeof(ContentKey));
+    std::vector<std::array<std::size_t, 256>> counts(kBytes);
+    for (auto &count : counts)
+        count.fill(0);
+    for (const Pending &p : pending) {
+        for (int b = 0; b < kBytes; ++b)
+            ++counts[std::size_t(b)][std::size_t((p.key >> (8 * b)) & 0xFF)];
+    }
+    std::vector<Pending> sorted;
+    for (int b = 0; b < kBytes; ++b) {
+        std::array<std::size_t, 256> &count = counts[std::size_t(b)];
+        if (std::find(count.begin(), count.end(), pending.size()) != count.end())
+            continue;
+        if (sorted.empty())
+            sorted.resize(pending.size());
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const Pending &p : pending)
+            sorted[count[std::size_t((p.key >> (8 * b)) & 0xFF)]++] = p;
+        pending.swap(sorted);
+    }
+}
+
 qint64 ContentIndex::endBulk()
 {
     m_bulk = false;
     if (m_pending.empty())
         return 0;
 
-    // Sorting by key, then by order of addition, lines up each key's
-    // additions exactly as one-at-a-time insertion would have seen them.
-    std::sort(m_pending.begin(), m_pending.end(), [](const Pending &a, const Pending &b) {
-        return a.key != b.key ? a.key < b.key : a.sequence < b.sequence;
-    });
+    // Sorting by key, keeping the order of addition within a key, lines up
+    // each key's additions exactly as one-at-a-time insertion would have seen them.
+    sortByKey(m_pending);
 
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < m_pending.size(); ++i)
@@ -40,7 +72,8 @@ qint64 ContentIndex::endBulk()
     newEntries.reserve(distinct);
     for (std::size_t i = 0; i < m_pending.size();) {
         const ContentKey key = m_pending[i].key;
-        ContentIndexEntry *entry = findEntry(key);
+        // The first load of a catalogue has nothing to look up.
+        ContentIndexEntry *entry = m_keys.empty() && m_extra.empty() ? nullptr : findEntry(key);
         if (!entry) {
             newKeys.push_back(key);
             newEntries.emplace_back();
@@ -89,7 +122,7 @@ ContentIndexEntry *ContentIndex::findEntry(ContentKey key)
 bool ContentIndex::add(ContentKey key, qint32 gameId)
 {
     if (m_bulk) {
-        m_pending.push_back({key, quint32(m_pending.size()), gameId});
+        m_pending.push_back({key, gameId});
         return false;
     }
     if (ContentIndexEntry *entry = findEntry(key))

@@ -23,6 +23,9 @@ public:
     // endBulk() returns how many of the recorded additions were shared.
     void beginBulk();
     qint64 endBulk();
+    // Room for this many additions in bulk, so a load does not copy its list
+    // as it grows. Only address space until used.
+    void reserveBulk(std::size_t additions);
 
     // Records that gameId added key. Returns true when the key was last added
     // by another game (a shared addition); a repeat within the same run of one
@@ -36,12 +39,14 @@ public:
     void clear();
 
 private:
+    // Additions in bulk are recorded in order and sorted stably, so the
+    // order of addition needs no field of its own.
     struct Pending
     {
         ContentKey key;
-        quint32 sequence;
         qint32 gameId;
     };
+    static void sortByKey(std::vector<Pending> &pending);
 
     ContentIndexEntry *findEntry(ContentKey key);
     static bool addTo(ContentIndexEntry &entry, qint32 gameId);

@@ -34,6 +34,10 @@ constexpr qsizetype kCrcLength = 8;
 constexpr qint64 kXmlSniffLength = 256;
 // Enough to see past a comment to the first block of a text DAT.
 constexpr qint64 kClrMameSniffLength = 4096;
+// A guess at the size of the catalogue from the file's: a file line takes
+// about this many bytes at the least, a game block this many with its lines.
+constexpr qint64 kBytesPerFileLine = 48;
+constexpr qint64 kBytesPerGame = 192;
 // A DAT is read from a ZIP into memory; none in circulation comes near this.
 constexpr quint32 kMaxZippedDatSize = 1u << 30;
 // The end record and the longest comment it may carry.
@@ -206,6 +210,7 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
     QString faultyName;
     {
         const Catalogue::BulkInsert bulk(catalogue);
+        catalogue.reserve(qsizetype(fileSize / kBytesPerGame), qsizetype(fileSize / kBytesPerFileLine));
         // A header with nothing after it holds no game (not one game without a name).
         int lastShown = -1;
         std::vector<FileLine> lines;

@@ -21,6 +21,10 @@ constexpr qsizetype kCrcLength = 8;
 constexpr qsizetype kLongestName = 65535;
 // How much of an overlong game name a message repeats.
 constexpr qsizetype kNameShown = 80;
+// A guess at the size of a DAT's tables from its bytes: a <rom> takes about
+// this many bytes at the least, a game this many with its roms.
+constexpr qint64 kBytesPerRom = 96;
+constexpr qint64 kBytesPerGame = 384;
 
 // One <rom>'s fields as the DAT gives them, gathered in one pass over the attributes.
 struct RomAttributes
@@ -52,8 +56,9 @@ RomAttributes romAttributes(const QXmlStreamAttributes &attributes)
     return rom;
 }
 
-// The file's fields from a <rom>; what was expected when one it needs is missing or bad.
-QString readRom(const RomAttributes &rom, FileRecord &file)
+// The file's fields from a <rom>; what was expected when one it needs is
+// missing or bad. date is a buffer every rom reuses.
+QString readRom(const RomAttributes &rom, FileRecord &file, QString &date)
 {
     if (rom.name.isEmpty())
         return u"a <rom> with a name attribute"_s;
@@ -75,7 +80,8 @@ QString readRom(const RomAttributes &rom, FileRecord &file)
         file.dosDateTime = DatFields::parseDate(QStringView());
         file.flags = kUndatedFileFlag;
     } else {
-        QString date = rom.date.toString();
+        date.resize(0);
+        date.append(rom.date);
         date.replace(u'-', u'/');
         file.dosDateTime = DatFields::parseDate(date);
     }
@@ -150,6 +156,7 @@ private:
     DatReadResult readGames()
     {
         const Catalogue::BulkInsert bulk(m_catalogue);
+        m_catalogue.reserve(qsizetype(m_fileSize / kBytesPerGame), qsizetype(m_fileSize / kBytesPerRom));
         m_start = m_device.pos();
         // Folders of a <datafile> only group games; they are walked, never
         // recursed into, so their depth costs nothing.
@@ -221,7 +228,7 @@ private:
                 continue;
             }
             FileRecord file;
-            const QString expected = readRom(rom, file);
+            const QString expected = readRom(rom, file, m_date);
             if (!expected.isEmpty())
                 return u"expected "_s + expected;
             if (!rom.md5.isEmpty() || !rom.sha1.isEmpty())
@@ -284,6 +291,7 @@ private:
     QString m_gameName;
     QString m_unknownTag;
     std::vector<FileRecord> m_files;
+    QString m_date;
     QString m_fault;
     qint64 m_faultLine = 0;
 };

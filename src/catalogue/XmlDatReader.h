@@ -1,12 +1,11 @@
 #pragma once
 
-#include "catalogue/DatReader.h"
+#include "catalogue/DatReadResult.h"
 
 #include <QByteArrayView>
 
 class Catalogue;
 class Progress;
-class Prompter;
 class QIODevice;
 
 // The XML DAT format that collection managers share (<datafile>, <header>,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -250,6 +251,65 @@ TEST(CatalogueIndex, AdditionsAfterABulkLoadJoinTheLoadedIndex)
               (std::vector<ContentKey>{makeContentKey(1, 0x10u), makeContentKey(5, 0x50u), makeContentKey(7, 0x70u),
                                        makeContentKey(8, 0x80u), makeContentKey(9, 0x90u)}));
     EXPECT_EQ(catalogue.contentKeyCount(), 5);
+}
+
+// The bulk load sorts its additions a byte at a time: keys that differ in
+// every byte (sizes with the top bit set among them), content shared by
+// games out of order and repeated within one game must come out exactly as
+// additions one at a time leave them.
+TEST(CatalogueIndex, BulkLoadMatchesOneAtATimeForKeysDifferingInEveryByte)
+{
+    std::mt19937 random(11);
+    struct Addition
+    {
+        qint32 gameId;
+        quint32 size;
+        quint32 crc;
+    };
+    std::vector<Addition> additions;
+    for (qint32 game = 0; game < 400; ++game) {
+        for (int file = 0; file < 6; ++file) {
+            quint32 size = quint32(random());
+            quint32 crc = quint32(random()) | 1u;
+            // A small pool of common content, drawn by games in any order.
+            if (random() % 4 == 0) {
+                const quint32 common = quint32(random() % 5);
+                size = common % 2 ? 0x80000000u + common : common + 1;
+                crc = 0xC0000000u + common;
+            }
+            additions.push_back({game, size, crc});
+        }
+    }
+    // Content a game holds twice, and games coming back to a key after others.
+    additions.push_back({400, 3, 0xC0000002u});
+    additions.push_back({400, 3, 0xC0000002u});
+    additions.push_back({401, 0x80000001u, 0xC0000001u});
+
+    auto load = [&](bool bulk) {
+        auto catalogue = std::make_unique<Catalogue>();
+        if (bulk)
+            catalogue->beginBulkInsert();
+        for (std::size_t i = 0; i < additions.size(); ++i) {
+            catalogue->gameCount = quint32(additions[i].gameId);
+            catalogue->insertCatalogueFile(u"F.BIN"_s, additions[i].size, additions[i].crc, 0, qint32(i % 6));
+        }
+        if (bulk)
+            catalogue->endBulkInsert();
+        return catalogue;
+    };
+    auto walk = [](const Catalogue &catalogue) {
+        std::vector<std::pair<ContentKey, std::vector<qint32>>> entries;
+        catalogue.forEachContent([&](ContentKey key, const ContentIndexEntry &entry) {
+            entries.emplace_back(key, idsOf(&entry));
+            EXPECT_EQ(entry.otherGameCount, qint32(entry.gameIds.size()) - 1);
+        });
+        return entries;
+    };
+    const auto single = load(false);
+    const auto bulk = load(true);
+    EXPECT_EQ(walk(*bulk), walk(*single));
+    EXPECT_EQ(bulk->sharedKeyCount, single->sharedKeyCount);
+    EXPECT_GT(single->sharedKeyCount, 0);
 }
 
 TEST(CatalogueGames, AddressingAnIdCreatesTheRecord)
