@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers for the tests of our own entry decoders: compressed bytes fed in
+// pieces, output pulled in pieces, and the shared ZIP fixtures.
+
+#include "archive/EntryDecoder.h"
+#include "archive/ZipDirectoryParser.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace decodertest {
+
+// Hands out at most `piece` bytes per read, so decoders refill mid-stream.
+class ByteInput final : public CompressedInput
+{
+public:
+    explicit ByteInput(QByteArray data, qint64 piece = 1 << 20) : m_data(std::move(data)), m_piece(piece) {}
+    qint64 read(char *out, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, m_piece, qint64(m_data.size()) - m_pos});
+        std::copy_n(m_data.constData() + m_pos, n, out);
+        m_pos += n;
+        return n;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_piece;
+    qint64 m_pos = 0;
+};
+
+struct Decoded
+{
+    QByteArray data;
+    bool ok = false;
+    QString error;
+};
+
+using DecoderFactory = std::function<std::unique_ptr<EntryDecoder>(CompressedInput &, const EntryCoding &)>;
+
+// Pulls everything in reads of outPiece bytes; stops at the first -1. A read
+// returning more than asked, or 0 before the end, counts as a failure.
+inline Decoded decodeAll(const DecoderFactory &make, const QByteArray &compressed, const EntryCoding &coding,
+                         qint64 outPiece = 64 * 1024, qint64 inPiece = 1 << 20)
+{
+    ByteInput input(compressed, inPiece);
+    std::unique_ptr<EntryDecoder> decoder = make(input, coding);
+    Decoded result;
+    QByteArray piece(outPiece, '\0');
+    while (true) {
+        const qint64 n = decoder->read(piece.data(), outPiece);
+        if (n < 0) {
+            result.error = decoder->error();
+            return result;
+        }
+        if (n > outPiece) {
+            result.error = QStringLiteral("read returned more than asked");
+            return result;
+        }
+        if (n == 0)
+            break;
+        result.data.append(piece.constData(), n);
+    }
+    // Once ended, a decoder stays ended.
+    result.ok = decoder->read(piece.data(), outPiece) == 0;
+    return result;
+}
+
+// The shared folder of real archives in other methods, looked for beside the
+// source tree and its parents; empty when there is none.
+inline QString zipMethodsFolder(const QString &sourceDir)
+{
+    QDir dir(sourceDir);
+    while (true) {
+        const QString candidate = dir.filePath(QStringLiteral("../shared/testdata/zip-methods"));
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+        if (!dir.cdUp())
+            return {};
+    }
+}
+
+struct FixtureEntry
+{
+    CentralRecord record;
+    QByteArray compressed;
+};
+
+// Every entry of a fixture archive in one method, with its compressed bytes.
+inline std::vector<FixtureEntry> fixtureEntries(const QString &path, quint16 method)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    ZipDirectoryParser parser;
+    if (!parser.parse(bytes))
+        return {};
+    std::vector<FixtureEntry> entries;
+    for (const CentralRecord &r : parser.records()) {
+        if (r.method == method)
+            entries.push_back({r, bytes.mid(qsizetype(r.dataOffset), qsizetype(r.compressedSize))});
+    }
+    return entries;
+}
+
+} // namespace decodertest
