@@ -133,21 +133,6 @@ bool inflateZlib(const QByteArray &compressed, qint64 expectedSize)
     return ok && crc != 0;
 }
 
-QByteArray zlibRawDeflate(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 bool writeZip(const QString &path, const QByteArray &compressed, const QByteArray &data, int method, quint16 flags)
 {
     ZipBuilder::Entry e;
@@ -220,7 +205,7 @@ int main(int argc, char **argv)
         medianSeconds(rounds, [&] { return unzipTest(path64); }));
 
     // The yardstick: one zlib stream (level 6, dynamic codes) through both inflaters.
-    const QByteArray deflated = zlibRawDeflate(data);
+    const QByteArray deflated = decodertest::zlibRawDeflate(data, 6, Z_DEFAULT_STRATEGY);
     row("zlib level 6 stream: zlib inflate", data.size(), deflated.size(),
         medianSeconds(rounds, [&] { return inflateZlib(deflated, data.size()); }));
     row("zlib level 6 stream: ours (as deflate64)", data.size(), deflated.size(),

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -107,6 +110,46 @@ inline std::vector<FixtureEntry> fixtureEntries(const QString &path, quint16 met
             entries.push_back({r, bytes.mid(qsizetype(r.dataOffset), qsizetype(r.compressedSize))});
     }
     return entries;
+}
+
+inline QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// Words drawn at random: no repeat runs as long as 258 bytes, so zlib never
+// sends length 258, the one code deflate64 reads differently.
+inline QByteArray wordText(int size, quint32 seed)
+{
+    static const char *const words[] = {"the ", "collection ", "of ",  "DOS ",   "games ", "archive ",
+                                        "zip ", "PKZIP ",      "and ", "files ", "\r\n",   "1993 "};
+    QRandomGenerator random(seed);
+    QByteArray text;
+    while (text.size() < size)
+        text += words[random.bounded(int(std::size(words)))];
+    text.truncate(size);
+    return text;
+}
+
+// A raw deflate stream (no zlib header) of data; empty on failure.
+inline QByteArray zlibRawDeflate(const QByteArray &data, int level, int strategy)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
 }
 
 } // namespace decodertest

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
-
-#include <zlib.h>
-
 using namespace decodertest;
 
 namespace {
@@ -17,45 +13,6 @@ constexpr quint16 kDeflate64 = 9;
 Decoded inflate64(const QByteArray &compressed, qint64 outPiece = 64 * 1024, qint64 inPiece = 1 << 20)
 {
     return decodeAll(makeDeflate64Decoder, compressed, EntryCoding{kDeflate64, 0, 0}, outPiece, inPiece);
-}
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
-}
-
-// Words drawn at random: no repeat runs as long as 258 bytes, so zlib never
-// sends length 258, the one code deflate64 reads differently.
-QByteArray wordText(int size, quint32 seed)
-{
-    static const char *const words[] = {"the ", "collection ", "of ",  "DOS ",   "games ", "archive ",
-                                        "zip ", "PKZIP ",      "and ", "files ", "\r\n",   "1993 "};
-    QRandomGenerator random(seed);
-    QByteArray text;
-    while (text.size() < size)
-        text += words[random.bounded(int(std::size(words)))];
-    text.truncate(size);
-    return text;
-}
-
-QByteArray zlibRawDeflate(const QByteArray &data, int level, int strategy)
-{
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? out : QByteArray();
 }
 
 } // namespace

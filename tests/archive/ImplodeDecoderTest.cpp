@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
-
 using namespace decodertest;
 
 namespace {
@@ -16,28 +14,6 @@ Decoded explode(const QByteArray &compressed, quint16 flags, quint64 size, qint6
                 qint64 inPiece = 1 << 20)
 {
     return decodeAll(makeImplodeDecoder, compressed, EntryCoding{kImplode, flags, size}, outPiece, inPiece);
-}
-
-// Words drawn at random: text with matches near and far.
-QByteArray wordText(int size, quint32 seed)
-{
-    static const char *const words[] = {"the ", "collection ", "of ",  "DOS ",   "games ", "archive ",
-                                        "zip ", "PKZIP ",      "and ", "files ", "\r\n",   "1993 "};
-    QRandomGenerator random(seed);
-    QByteArray text;
-    while (text.size() < size)
-        text += words[random.bounded(int(std::size(words)))];
-    text.truncate(size);
-    return text;
-}
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
 }
 
 QByteArray allByteValuesTwice()
