@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decodertest::ByteInput input(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
                                                          qsizetype(size - 1)));
     std::unique_ptr<EntryDecoder> decoder = makeDeflate64Decoder(input, EntryCoding{9, 0, 0});
-    std::vector<char> out(size_t(piece));
+    std::vector<char> out(static_cast<size_t>(piece));
     quint64 total = 0;
     while (total < (quint64(16) << 20)) {
         const qint64 n = decoder->read(out.data(), piece);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decodertest::ByteInput input(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 4),
                                                          qsizetype(size - 4)));
     std::unique_ptr<EntryDecoder> decoder = makeImplodeDecoder(input, coding);
-    std::vector<char> out(size_t(piece));
+    std::vector<char> out(static_cast<size_t>(piece));
     quint64 total = 0;
     while (true) {
         const qint64 n = decoder->read(out.data(), piece);
