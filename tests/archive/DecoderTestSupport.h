@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace decodertest {
@@ -42,35 +43,36 @@ struct Decoded
     QByteArray data;
     bool ok = false;
     QString error;
+    // A read gave more than asked, or -1 without saying why.
+    bool brokeContract = false;
 };
 
 using DecoderFactory = std::function<std::unique_ptr<EntryDecoder>(CompressedInput &, const EntryCoding &)>;
 
-// Pulls everything in reads of outPiece bytes; stops at the first -1. A read
-// returning more than asked, or 0 before the end, counts as a failure.
+// Pulls everything in reads of outPiece bytes, or until more than maxOutput
+// bytes came (then ok stays false); stops at the first -1.
 inline Decoded decodeAll(const DecoderFactory &make, const QByteArray &compressed, const EntryCoding &coding,
-                         qint64 outPiece = 64 * 1024, qint64 inPiece = 1 << 20)
+                         qint64 outPiece = 64 * 1024, qint64 inPiece = 1 << 20,
+                         qint64 maxOutput = std::numeric_limits<qint64>::max())
 {
     ByteInput input(compressed, inPiece);
     std::unique_ptr<EntryDecoder> decoder = make(input, coding);
     Decoded result;
     QByteArray piece(outPiece, '\0');
-    while (true) {
+    while (result.data.size() <= maxOutput) {
         const qint64 n = decoder->read(piece.data(), outPiece);
-        if (n < 0) {
+        if (n < 0 || n > outPiece) {
             result.error = decoder->error();
+            result.brokeContract = n > outPiece || result.error.isEmpty();
             return result;
         }
-        if (n > outPiece) {
-            result.error = QStringLiteral("read returned more than asked");
+        if (n == 0) {
+            // Once ended, a decoder stays ended.
+            result.ok = decoder->read(piece.data(), outPiece) == 0;
             return result;
         }
-        if (n == 0)
-            break;
         result.data.append(piece.constData(), n);
     }
-    // Once ended, a decoder stays ended.
-    result.ok = decoder->read(piece.data(), outPiece) == 0;
     return result;
 }
 

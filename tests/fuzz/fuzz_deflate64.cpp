@@ -4,33 +4,19 @@
 #include "archive/DecoderTestSupport.h"
 #include "archive/EntryDecoder.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
     const qint64 piece = (data[0] & 0x80) ? 1 + (data[0] & 0x7F) * 3 : 64 * 1024;
-    decodertest::ByteInput input(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
-                                                         qsizetype(size - 1)));
-    std::unique_ptr<EntryDecoder> decoder = makeDeflate64Decoder(input, EntryCoding{9, 0, 0});
-    std::vector<char> out(static_cast<size_t>(piece));
-    quint64 total = 0;
-    while (total < (quint64(16) << 20)) {
-        const qint64 n = decoder->read(out.data(), piece);
-        if (n < 0) {
-            if (decoder->error().isEmpty())
-                __builtin_trap();
-            break;
-        }
-        if (n > piece)
-            __builtin_trap();
-        if (n == 0)
-            break;
-        total += quint64(n);
-    }
+    const QByteArray compressed =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const decodertest::Decoded d =
+        decodertest::decodeAll(makeDeflate64Decoder, compressed, EntryCoding{9, 0, 0}, piece, 1 << 20, 16 << 20);
+    if (d.brokeContract)
+        __builtin_trap();
     return 0;
 }

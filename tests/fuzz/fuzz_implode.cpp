@@ -4,10 +4,8 @@
 #include "archive/DecoderTestSupport.h"
 #include "archive/EntryDecoder.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -19,26 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     coding.uncompressedSize = (quint64(data[1]) | quint64(data[2]) << 8 | quint64(data[3]) << 16) % ((1u << 20) + 1);
     const qint64 piece = (data[0] & 0x80) ? 1 + (data[0] & 0x38) : 64 * 1024;
 
-    decodertest::ByteInput input(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 4),
-                                                         qsizetype(size - 4)));
-    std::unique_ptr<EntryDecoder> decoder = makeImplodeDecoder(input, coding);
-    std::vector<char> out(static_cast<size_t>(piece));
-    quint64 total = 0;
-    while (true) {
-        const qint64 n = decoder->read(out.data(), piece);
-        if (n < 0) {
-            if (decoder->error().isEmpty())
-                __builtin_trap();
-            break;
-        }
-        if (n > piece)
-            __builtin_trap();
-        if (n == 0)
-            break;
-        total += quint64(n);
-        // The stream stops at the declared size, never past it.
-        if (total > coding.uncompressedSize)
-            __builtin_trap();
-    }
+    const QByteArray compressed =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data + 4), qsizetype(size - 4));
+    const decodertest::Decoded d = decodertest::decodeAll(makeImplodeDecoder, compressed, coding, piece);
+    // The stream stops at the declared size, never past it.
+    if (d.brokeContract || quint64(d.data.size()) > coding.uncompressedSize)
+        __builtin_trap();
     return 0;
 }
