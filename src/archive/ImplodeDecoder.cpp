@@ -5,6 +5,7 @@
 #include "archive/LzStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -122,13 +123,18 @@ private:
             const size_t distance = (size_t(high) << m_distanceLowBits | low) + 1;
             if (m_bits.overrun())
                 break;
-            if (distance > m_window.totalAt(pos)) {
-                ok = malformed("a distance reaching before the start of the data");
-                break;
-            }
-            if (m_window.totalAt(pos) + length > m_size) {
+            const quint64 total = m_window.totalAt(pos);
+            if (total + length > m_size) {
                 ok = malformed("a match running past the declared size");
                 break;
+            }
+            // PKZIP's imploder reads its dictionary as zeros before the data
+            // start, and its archives may copy from there: those bytes are zeros.
+            if (distance > total) {
+                const size_t zeros = std::min<size_t>(length, size_t(distance - total));
+                std::memset(buffer + pos, 0, zeros);
+                pos += zeros;
+                length -= unsigned(zeros);
             }
             copyMatch(buffer + pos, distance, length);
             pos += length;

@@ -159,11 +159,8 @@ qint64 LibraryDecoder::read(char *out, qint64 maxSize)
             return -1;
         }
         if (s == Step::Ended) {
-            // An entry holds one stream: anything behind it is not ours to skip.
-            if (m_begin == m_end && !m_inputEnded && !refill())
-                return stop(u"the compressed data could not be read"_s);
-            if (m_begin < m_end)
-                return stop(u"bytes follow the end of the %1 stream"_s.arg(m_format));
+            // Bytes behind the stream's end are left unread, as the deflate
+            // reader leaves them: the CRC-32 of what was decoded decides.
             m_state = State::Ended;
             break;
         }
@@ -353,8 +350,14 @@ private:
 
     Step step(Window &w) override
     {
-        if (w.inputEnded && m_lastResult == 0)
-            return Step::Ended;
+        if (m_lastResult == 0) {
+            // Between frames: another frame goes on, anything else is bytes
+            // behind the stream, left unread like those behind other streams.
+            if (w.inputEnded && w.inSize < 4)
+                return Step::Ended;
+            if (w.inSize >= 4 && !startsFrame(w.in))
+                return Step::Ended;
+        }
         ZSTD_inBuffer in{w.in, w.inSize, 0};
         ZSTD_outBuffer out{w.out, w.outSize, 0};
         const size_t result = ZSTD_decompressStream(m_context, &out, &in);
@@ -364,6 +367,13 @@ private:
             return malformed(QString::fromLatin1(ZSTD_getErrorName(result)));
         m_lastResult = result;
         return Step::Running;
+    }
+
+    static bool startsFrame(const char *bytes)
+    {
+        const quint32 magic = quint32(uchar(bytes[0])) | quint32(uchar(bytes[1])) << 8 | quint32(uchar(bytes[2])) << 16
+                              | quint32(uchar(bytes[3])) << 24;
+        return magic == 0xFD2FB528u || (magic & 0xFFFFFFF0u) == 0x184D2A50u; // a frame, or a skippable one
     }
 
     ZSTD_DCtx *m_context = nullptr;

@@ -183,11 +183,8 @@ bool LzStreamDecoder::step(qint64 want)
         return false;
     if (m_bits.overrun())
         return truncated();
-    if (m_finished) {
-        m_bits.alignToByte();
-        if (m_bits.bytesRemain())
-            return malformed("compressed data continue after the end of the stream");
-    }
+    // Whole bytes behind the end are left unread, as the deflate reader
+    // leaves them: the CRC-32 of what was decoded decides.
     return true;
 }
 

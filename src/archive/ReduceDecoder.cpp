@@ -85,8 +85,6 @@ public:
                 m_state = State::Literal;
                 const quint64 distance = quint64((m_code >> (8 - m_factor)) << 8 | c) + 1;
                 const quint64 length = quint64(m_length) + 3;
-                if (distance > m_produced)
-                    return failed(QStringLiteral("a match reaches back before the start of the data"));
                 if (length > m_size - m_produced)
                     return failed(QStringLiteral("the compressed data hold more than the entry's size"));
                 m_distance = distance;

@@ -138,7 +138,6 @@ TEST(Deflate64Decoder, MalformedStreamsFailWithAReason)
         {"literal/length symbol 286", fixedBlock([](auto &w) { w.bits(0x63, 8); }), "invalid literal/length"},
         {"stored length against its complement", badStored, "complement"},
         {"stored block cut short", QByteArray("\x01\x05\x00\xFA\xFFhel", 8), "end early"},
-        {"data after the final block", good + QByteArray(2, '\0'), "continue after"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -111,9 +111,7 @@ TEST(ImplodeDecoder, MalformedStreamsFailWithAReason)
         {"over-subscribed length tree", overSubscribed + QByteArray(64, '\0'), 0, 10, "over-subscribed"},
         {"tree with too many values", QByteArray("\x04\xF0\xF0\xF0\xF0\xF0", 6), 0, 10, "more values"},
         {"tree with too few values", QByteArray("\x00\x05", 2) + QByteArray(64, '\0'), 0, 10, "fewer values"},
-        {"distance before the start", shortStream("a"), variant.flags(), 4, "before the start"},
         {"match past the declared size", shortStream("ab"), variant.flags(), 4, "past the declared size"},
-        {"data after the declared size", good + QByteArray(4, '\x55'), variant.flags(), size, "continue after"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +119,24 @@ TEST(ImplodeDecoder, MalformedStreamsFailWithAReason)
             const Decoded d = explode(c.compressed, c.flags, c.size, piece, piece);
             EXPECT_FALSE(d.ok);
             EXPECT_TRUE(d.error.contains(QLatin1String(c.error))) << qPrintable(d.error);
+        }
+    }
+}
+
+// PKZIP's imploder saw zeros before the data start, and its archives may copy
+// from there: those bytes read as zeros, as other readers give them.
+TEST(ImplodeDecoder, MatchesBeforeTheStartReadZeros)
+{
+    for (const bool bigDictionary : {false, true}) {
+        const implodetest::Variant variant{bigDictionary, true};
+        implodetest::Writer w(variant);
+        w.literal('a');
+        w.match(2, 3); // one byte before the start, then 'a' and that zero again
+        const QByteArray compressed = w.finish();
+        for (const qint64 piece : {qint64(1), qint64(1 << 20)}) {
+            const Decoded d = explode(compressed, variant.flags(), 4, piece, piece);
+            ASSERT_TRUE(d.ok) << qPrintable(d.error);
+            EXPECT_EQ(d.data, QByteArray("a\0a\0", 4));
         }
     }
 }

@@ -249,7 +249,6 @@ const Damage kDamages[] = {
     {"last bytes cut", [](const QByteArray &c) { return c.left(c.size() - 3); }},
     {"cut in the middle", [](const QByteArray &c) { return c.left(c.size() / 2); }},
     {"nothing at all", [](const QByteArray &) { return QByteArray(); }},
-    {"bytes after the end", [](const QByteArray &c) { return c + "junk"; }},
     {"garbage",
      [](const QByteArray &c) {
          QByteArray g(c.size(), Qt::Uninitialized);
@@ -281,6 +280,16 @@ TEST_P(LibraryRoundTrip, DamagedDataFailWithAReason)
         EXPECT_EQ(d.last, -1);
         EXPECT_FALSE(d.error.isEmpty());
     }
+}
+
+// A stream decodes whole with bytes behind its end, as a deflated entry does.
+TEST_P(LibraryRoundTrip, BytesAfterTheEndAreLeftUnread)
+{
+    const Codec &codec = GetParam();
+    const QByteArray data = contents()[2].data.left(300 * 1024);
+    const Decoded d = decode(codingFor(codec, data), codec.encode(data) + "junk", 4096, 65536);
+    EXPECT_EQ(d.last, 0) << qPrintable(d.error);
+    EXPECT_EQ(d.data, data);
 }
 
 TEST_P(LibraryRoundTrip, AFailedReadIsAnError)

@@ -116,6 +116,26 @@ class ReduceHostile : public ::testing::TestWithParam<HostileStream>
 {
 };
 
+// PKZIP's window starts as zeros, and a match may copy from before the data:
+// those bytes read as zeros, as other readers give them.
+TEST(ReduceDecoder, MatchesBeforeTheStartReadZeros)
+{
+    // "a", then 4 bytes from 6 back (factor 4) and from 257 back (factor 1).
+    const struct
+    {
+        int method;
+        QByteArray compressed;
+    } cases[] = {{5, stream({}, {'a', 144, 0x01, 5})}, {2, stream({}, {'a', 144, 0x81, 0})}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        for (const qint64 piece : {1, 4096}) {
+            const Decoded d = decodeWith(makeReduceDecoder, c.compressed, reduced(c.method, 5), piece);
+            ASSERT_TRUE(d.ok) << qPrintable(d.error);
+            EXPECT_EQ(d.data, QByteArray("a\0\0\0\0", 5));
+        }
+    }
+}
+
 TEST_P(ReduceHostile, IsAnErrorAndNeverACrash) { expectRefused(makeReduceDecoder, GetParam()); }
 
 const QString kEndsEarly = QStringLiteral("the compressed data end early");
@@ -132,11 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("a follower set holds more than 32 bytes")},
         HostileStream{"an index past its set", indexPastTheSet(), reduced(5, 10),
                       QStringLiteral("a follower index past the end of its set")},
-        // "a", then a match of 4 bytes from 6 back.
-        HostileStream{"a distance before the start", stream({}, {'a', 144, 0x01, 5}), reduced(5, 10),
-                      QStringLiteral("a match reaches back before the start of the data")},
-        HostileStream{"a far distance at factor 1", stream({}, {'a', 144, 0x81, 0}), reduced(2, 1000),
-                      QStringLiteral("a match reaches back before the start of the data")},
         // "a" and 4 more bytes, declared as 3.
         HostileStream{"more data than declared", stream({}, {'a', 144, 0x01, 0}), reduced(5, 3),
                       QStringLiteral("the compressed data hold more than the entry's size")},
