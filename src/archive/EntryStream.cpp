@@ -43,7 +43,11 @@ private:
 class InflateDecoder : public EntryDecoder
 {
 public:
-    explicit InflateDecoder(CompressedInput &input) : m_input(input), m_buffer(kInputChunk) {}
+    // Small entries, the most of a DOS collection, get a buffer of their size.
+    InflateDecoder(CompressedInput &input, quint64 compressedSize)
+        : m_input(input), m_buffer(size_t(std::clamp<quint64>(compressedSize, 1, kInputChunk)))
+    {
+    }
     ~InflateDecoder() override
     {
         if (m_ready)
@@ -115,7 +119,7 @@ std::unique_ptr<EntryDecoder> makeDecoder(CompressedInput &input, const CentralR
     case 6:
         return makeImplodeDecoder(input, coding);
     case 8:
-        return std::make_unique<InflateDecoder>(input);
+        return std::make_unique<InflateDecoder>(input, r.compressedSize);
     case 9:
         return makeDeflate64Decoder(input, coding);
     default:
@@ -325,7 +329,7 @@ EntryOutcome EntryStream::drain(const Sink &sink)
 {
     if (!isOpen() && !open(QIODevice::ReadOnly))
         return m_outcome;
-    std::vector<char> buffer(kInputChunk);
+    std::vector<char> buffer(size_t(std::clamp<quint64>(m_record.uncompressedSize, 1, kInputChunk)));
     while (true) {
         const qint64 n = read(buffer.data(), qint64(buffer.size()));
         if (n < 0)

@@ -15,9 +15,6 @@
 class ZipEntryHasher
 {
 public:
-    static constexpr quint64 kBudgetFloor = EntryArchive::kBudgetFloor;
-    static constexpr quint64 kBudgetRatio = EntryArchive::kBudgetRatio;
-
     // Reads zipPath's directory. False when no entry can be hashed; refusal()
     // then says why.
     bool open(const QString &zipPath);

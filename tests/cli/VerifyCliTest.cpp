@@ -52,25 +52,34 @@ protected:
 
     QTemporaryDir program;
     QTemporaryDir data;
+    // One -audit -verify run over the three: its rows, by name ignoring
+    // case (Broken, Have, Odd), and what it said on standard error.
+    void verify()
+    {
+        const CliResult r = runCli(exe, {u"-audit"_s, data.path() + u"/set.dat"_s, zips, u"-verify"_s}, config.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        rows = r.out.trimmed().split('\n');
+        err = r.err;
+        ASSERT_EQ(rows.size(), 3) << r.out.constData();
+    }
+
     QTemporaryDir config;
     QString exe;
     QString zips;
+    QList<QByteArray> rows;
+    QByteArray err;
 };
 
 // Damaged data are "bad", with a warning naming the ZIP and the entry.
 TEST_F(VerifyCli, DamagedDataAreBad)
 {
-    const CliResult r = runCli(exe, {u"-audit"_s, data.path() + u"/set.dat"_s, zips, u"-verify"_s}, config.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    const QList<QByteArray> rows = r.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 3) << r.out.constData();
-    // Rows by name, ignoring case: Broken, Have, Odd.
+    ASSERT_NO_FATAL_FAILURE(verify());
     EXPECT_TRUE(rows[0].contains("\tBroken.zip\t")) << rows[0].constData();
     EXPECT_TRUE(rows[0].endsWith("\tbad")) << rows[0].constData();
     EXPECT_TRUE(rows[1].endsWith("\tok")) << rows[1].constData();
-    EXPECT_TRUE(r.err.startsWith("Damaged ZIP file: " + zips.toUtf8()
-                                 + "/Broken.zip (data do not match the directory: A.EXE)\n"))
-        << r.err.constData();
+    EXPECT_TRUE(err.startsWith("Damaged ZIP file: " + zips.toUtf8()
+                               + "/Broken.zip (data do not match the directory: A.EXE)\n"))
+        << err.constData();
 }
 
 // An entry we cannot decode is "unchecked", its reason on standard error, and
@@ -78,17 +87,14 @@ TEST_F(VerifyCli, DamagedDataAreBad)
 // the verdict's outcome.)
 TEST_F(VerifyCli, DISABLED_AnEntryNothingDecodesIsUnchecked)
 {
-    const CliResult r = runCli(exe, {u"-audit"_s, data.path() + u"/set.dat"_s, zips, u"-verify"_s}, config.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    const QList<QByteArray> rows = r.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 3) << r.out.constData();
+    ASSERT_NO_FATAL_FAILURE(verify());
     EXPECT_TRUE(rows[2].contains("\tOdd.zip\t")) << rows[2].constData();
     EXPECT_TRUE(rows[2].endsWith("\tunchecked")) << rows[2].constData();
-    EXPECT_EQ(r.err, "Damaged ZIP file: " + zips.toUtf8()
-                         + "/Broken.zip (data do not match the directory: A.EXE)\n"
-                           "Cannot check ZIP file: "
-                         + zips.toUtf8()
-                         + "/Odd.zip (ODD.BIN: compression method 99 (AES encryption) is not supported)\n");
+    EXPECT_EQ(err, "Damaged ZIP file: " + zips.toUtf8()
+                       + "/Broken.zip (data do not match the directory: A.EXE)\n"
+                         "Cannot check ZIP file: "
+                       + zips.toUtf8()
+                       + "/Odd.zip (ODD.BIN: compression method 99 (AES encryption) is not supported)\n");
 }
 
 } // namespace
