@@ -1,9 +1,8 @@
 #pragma once
 
-#include "archive/LibzipArchive.h"
+#include "archive/EntryArchive.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -13,19 +12,16 @@
 class ZipEntryReader
 {
 public:
-    // false when the file is not a ZIP libzip can open.
+    // false when the file is not a ZIP we can read (EntryArchive's refusals).
     bool open(const QString &zipPath);
 
-    // The whole content of entryName (backslashes or slashes). nullopt when
-    // there is no such entry, it is a folder, it declares more than maxSize
-    // bytes, or its data does not inflate to exactly the declared size with
-    // the declared CRC-32. Nothing beyond the declared size is ever buffered.
+    // The whole content of entryName (backslashes or slashes; of a repeated
+    // name the first entry). nullopt when there is no such entry, it is a
+    // folder, it declares more than maxSize bytes, or its data cannot be
+    // decoded to exactly the declared size with the declared CRC-32. Nothing
+    // beyond the declared size is ever buffered.
     std::optional<QByteArray> read(const QString &entryName, qint64 maxSize);
 
 private:
-    std::optional<quint64> indexOf(const QString &entryName) const;
-
-    LibzipArchive m_archive;
-    // Decoded names to indexes, built once: a lookup per entry stays linear overall.
-    QHash<QString, quint64> m_index;
+    EntryArchive m_archive;
 };

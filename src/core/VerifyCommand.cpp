@@ -25,8 +25,9 @@ std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vecto
                       QString::asprintf("%lld of %lld", static_cast<long long>(done), static_cast<long long>(total)));
         progress.count(done, total);
     });
+    // An entry we cannot decode says nothing against the ZIP: only damaged data change the row.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (verdicts[i].good)
+        if (verdicts[i].outcome != ZipVerdict::Outcome::Bad)
             continue;
         const ColourCell old = ColourCell::parse(zipList.cell(rows[i], ZipColumn::colourCell));
         zipList.setCell(rows[i], ZipColumn::colourCell, ColourCell(CellColours::badData, old.gameId()).format());
@@ -42,14 +43,36 @@ void verifySelectedZips(CurationSession &session, Prompter &prompter)
     const std::vector<ZipVerdict> verdicts = verifyZipRows(session, rows);
     QString bad;
     int badCount = 0;
+    QString unchecked;
+    int uncheckedCount = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (verdicts[i].good)
-            continue;
-        ++badCount;
-        bad += u"\r\n"_s + session.zipList.cell(rows[i], ZipColumn::filename) + u": "_s + verdicts[i].reason;
+        const QString line = u"\r\n"_s + session.zipList.cell(rows[i], ZipColumn::filename) + u": "_s
+                             + verdicts[i].reason;
+        switch (verdicts[i].outcome) {
+        case ZipVerdict::Outcome::Ok:
+            break;
+        case ZipVerdict::Outcome::Bad:
+            ++badCount;
+            bad += line;
+            break;
+        case ZipVerdict::Outcome::Unchecked:
+            ++uncheckedCount;
+            unchecked += line;
+            break;
+        }
     }
-    if (badCount == 0)
+    const QString uncheckedText =
+        uncheckedCount == 0
+            ? QString()
+            : QString::asprintf("%d zip files hold entries that cannot be checked:", uncheckedCount) + unchecked;
+    if (badCount > 0) {
+        QString text = QString::asprintf("%d of %d zip files have damaged data:", badCount, int(rows.size())) + bad;
+        if (uncheckedCount > 0)
+            text += u"\r\n\r\n"_s + uncheckedText;
+        prompter.warning(text);
+    } else if (uncheckedCount > 0) {
+        prompter.information(uncheckedText);
+    } else {
         prompter.information(QString::asprintf("All %d zip files are sound.", int(rows.size())));
-    else
-        prompter.warning(QString::asprintf("%d of %d zip files have damaged data:", badCount, int(rows.size())) + bad);
+    }
 }

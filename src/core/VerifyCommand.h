@@ -10,9 +10,11 @@ class Prompter;
 struct ZipVerdict;
 
 // Decompresses the ZIPs of rows and checks their data against their
-// directories on both cores; rows that fail get the bad-data colour (their
-// game kept). Returns one verdict per row, in order.
+// directories on all cores; rows whose data are damaged get the bad-data
+// colour (their game kept), rows we could not check keep theirs. Returns one
+// verdict per row, in order.
 std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vector<int> &rows);
 
-// "Verify Contents": the selected rows checked, and the user told which failed.
+// "Verify Contents": the selected rows checked, and the user told which are
+// damaged and which hold entries that cannot be checked.
 void verifySelectedZips(CurationSession &session, Prompter &prompter);

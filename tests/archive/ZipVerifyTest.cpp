@@ -31,10 +31,12 @@ TEST(ZipVerify, FlippedDataByteIsFoundAndGoodArchivesPass)
     const std::vector<ZipVerdict> verdicts =
         verifyZips({dir.filePath(u"good.zip"_s), dir.filePath(u"flipped.zip"_s), dir.filePath(u"junk.zip"_s)}, 2);
     ASSERT_EQ(verdicts.size(), 3u);
-    EXPECT_TRUE(verdicts[0].good) << verdicts[0].reason.toStdString();
-    EXPECT_FALSE(verdicts[1].good);
+    EXPECT_EQ(verdicts[0].outcome, ZipVerdict::Outcome::Ok) << verdicts[0].reason.toStdString();
+    EXPECT_EQ(verdicts[1].outcome, ZipVerdict::Outcome::Bad);
     EXPECT_EQ(verdicts[1].reason, u"data do not match the directory: B.TXT"_s);
-    EXPECT_FALSE(verdicts[2].good);
+    EXPECT_EQ(verdicts[2].outcome, ZipVerdict::Outcome::Bad);
+    EXPECT_EQ(verdictMarker(verdicts[0]), u"ok"_s);
+    EXPECT_EQ(verdictMarker(verdicts[1]), u"bad"_s);
 }
 
 namespace {
@@ -52,10 +54,26 @@ ZipBuilder::Entry entry(const QByteArray &rawName, const QByteArray &data, bool 
     return e;
 }
 
+ZipBuilder::Entry withMethod(const QByteArray &rawName, int method)
+{
+    ZipBuilder::Entry e = entry(rawName, "made by something else");
+    e.deflate = false;
+    e.method = method;
+    return e;
+}
+
+ZipBuilder::Entry encrypted(const QByteArray &rawName)
+{
+    ZipBuilder::Entry e = entry(rawName, "twelve bytes of header, then ciphertext");
+    e.flags = 0x0001;
+    return e;
+}
+
 struct RecordCase
 {
     const char *label;
     std::vector<ZipBuilder::Entry> entries;
+    ZipVerdict::Outcome outcome;
     QString reason; // empty: the archive is sound
 };
 
@@ -77,34 +95,56 @@ TEST_P(VerifyRecords, EveryDirectoryRecordIsCheckedAsItself)
     const QString path = dir.filePath(u"case.zip"_s);
     ASSERT_TRUE(builder.write(path));
     const ZipVerdict verdict = verifyZip(path);
-    EXPECT_EQ(verdict.good, c.reason.isEmpty()) << verdict.reason.toStdString();
-    if (!c.reason.isEmpty()) {
-        EXPECT_EQ(verdict.reason, c.reason);
-    }
+    EXPECT_EQ(verdict.outcome, c.outcome) << verdict.reason.toStdString();
+    EXPECT_EQ(verdict.good, c.outcome != ZipVerdict::Outcome::Bad);
+    EXPECT_EQ(verdict.reason, c.reason);
 }
 
 const QByteArray kText = "Some text that deflate packs, some text that deflate packs.";
 
-INSTANTIATE_TEST_SUITE_P(Cases, VerifyRecords,
-                         ::testing::Values(RecordCase{"damaged_entry_before_a_sound_one_of_the_same_name",
-                                                      {entry("A.TXT", kText, true), entry("A.TXT", kText)},
-                                                      u"data do not match the directory: A.TXT"_s},
-                                           RecordCase{"damaged_entry_after_a_sound_one_of_the_same_name",
-                                                      {entry("A.TXT", kText), entry("A.TXT", kText, true)},
-                                                      u"data do not match the directory: A.TXT"_s},
-                                           RecordCase{"damaged_slash_name_next_to_its_backslash_twin",
-                                                      {entry("DIR/A.TXT", kText, true), entry("DIR\\A.TXT", kText)},
-                                                      u"data do not match the directory: DIR\\A.TXT"_s},
-                                           RecordCase{"data_in_a_folder_entry_with_a_wrong_crc",
-                                                      {entry("DIR/", kText, true), entry("DIR/B.TXT", kText)},
-                                                      u"data do not match the directory: DIR\\"_s},
-                                           RecordCase{"data_in_a_backslash_folder_entry_with_a_wrong_crc",
-                                                      {entry("DIR\\", kText, true)},
-                                                      u"data do not match the directory: DIR\\"_s},
-                                           RecordCase{"sound_repeated_names_and_folder_data_pass",
-                                                      {entry("A.TXT", kText), entry("A.TXT", kText),
-                                                       entry("DIR/", kText), entry("DIR/", "")},
-                                                      QString()}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyRecords,
+    ::testing::Values(
+        RecordCase{"damaged_entry_before_a_sound_one_of_the_same_name",
+                   {entry("A.TXT", kText, true), entry("A.TXT", kText)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: A.TXT"_s},
+        RecordCase{"damaged_entry_after_a_sound_one_of_the_same_name",
+                   {entry("A.TXT", kText), entry("A.TXT", kText, true)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: A.TXT"_s},
+        RecordCase{"damaged_slash_name_next_to_its_backslash_twin",
+                   {entry("DIR/A.TXT", kText, true), entry("DIR\\A.TXT", kText)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: DIR\\A.TXT"_s},
+        RecordCase{"data_in_a_folder_entry_with_a_wrong_crc",
+                   {entry("DIR/", kText, true), entry("DIR/B.TXT", kText)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: DIR\\"_s},
+        RecordCase{"data_in_a_backslash_folder_entry_with_a_wrong_crc",
+                   {entry("DIR\\", kText, true)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: DIR\\"_s},
+        RecordCase{"sound_repeated_names_and_folder_data_pass",
+                   {entry("A.TXT", kText), entry("A.TXT", kText), entry("DIR/", kText), entry("DIR/", "")},
+                   ZipVerdict::Outcome::Ok,
+                   QString()},
+        RecordCase{"unknown_method_and_encryption_are_unchecked",
+                   {entry("A.TXT", kText), withMethod("B.BIN", 77), encrypted("C.TXT")},
+                   ZipVerdict::Outcome::Unchecked,
+                   u"B.BIN: compression method 77 is not supported; "
+                   u"C.TXT: encrypted"_s},
+        RecordCase{"damage_outweighs_what_cannot_be_checked",
+                   {withMethod("B.BIN", 77), entry("A.TXT", kText, true)},
+                   ZipVerdict::Outcome::Bad,
+                   u"data do not match the directory: A.TXT"_s},
+        RecordCase{"more_than_three_unchecked_are_counted",
+                   {withMethod("1", 77), withMethod("2", 77), withMethod("3", 77), withMethod("4", 77),
+                    withMethod("5", 77)},
+                   ZipVerdict::Outcome::Unchecked,
+                   u"1: compression method 77 is not supported; "
+                   u"2: compression method 77 is not supported; "
+                   u"3: compression method 77 is not supported and 2 more"_s}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -40,4 +40,29 @@ TEST_F(VerifyCommand, MarksDamagedRowsAndNamesThem)
               QStringList{u"1 of 2 zip files have damaged data:\r\nbad.zip: data do not match the directory: B.TXT"_s});
 }
 
+// An entry nothing here can decode is neither sound nor damaged: the row keeps
+// its colour and the user is told it could not be checked, and why.
+TEST_F(VerifyCommand, UncheckedZipsKeepTheirColourAndAreNamed)
+{
+    const QString folder = m_dir.path() + u"/zips/"_s;
+    ZipBuilder::Entry odd;
+    odd.rawName = "ODD.BIN";
+    odd.data = "packed by something unknown";
+    odd.method = 77;
+    ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound").add(odd).write(folder + u"odd.zip"_s));
+    ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound content").write(folder + u"good.zip"_s));
+    session.scan.zipFolder = folder;
+    const QString perfectCell = ColourCell(CellColours::perfect, 3).format();
+    session.zipList.appendRow({perfectCell, u"odd.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+    session.zipList.appendRow({perfectCell, u"good.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+    session.zipList.selectAll();
+    ASSERT_TRUE(run(CommandId::VerifySelected));
+
+    EXPECT_EQ(session.zipList.cell(0, ZipColumn::colourCell), perfectCell);
+    EXPECT_TRUE(prompter.texts(ScriptedPrompter::Kind::Warning).isEmpty());
+    EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Information),
+              QStringList{u"1 zip files hold entries that cannot be checked:\r\n"
+                          u"odd.zip: ODD.BIN: compression method 77 is not supported"_s});
+}
+
 } // namespace
