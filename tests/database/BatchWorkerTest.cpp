@@ -10,7 +10,7 @@ namespace {
 
 BatchWorker::Batch batchOf(int first, int count)
 {
-    BatchWorker::Batch batch(size_t(count));
+    BatchWorker::Batch batch(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         batch[size_t(i)].majorID = first + i;
     return batch;
