@@ -1,41 +1,12 @@
 #include "app/CTarvolendApp.h"
 #include "app/CommandLine.h"
+#include "app/WindowLauncher.h"
 #include "base/ConsolePrompter.h"
 #include "base/LocalZone.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
-
-#ifdef TARVOLEND_GUI
-#include <dlfcn.h>
-
-namespace {
-
-// The window module sits beside the program (the link in bin/ resolved).
-int openWindow(int &argc, char **argv)
-{
-    const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
-    const QByteArray module = QFile::encodeName(folder + QStringLiteral("/tarvolend-window.so"));
-    void *handle = dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "Cannot open the window: %s\n", dlerror());
-        return 2;
-    }
-    using Entry = int (*)(int *, char **);
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "tarvolendRunWindow"));
-    if (!entry) {
-        std::fprintf(stderr, "Cannot open the window: %s\n", dlerror());
-        return 2;
-    }
-    // The module stays loaded until exit: Qt may still run its clean-up.
-    return entry(&argc, argv);
-}
-
-} // namespace
-#endif
 
 int main(int argc, char *argv[])
 {
@@ -63,7 +34,7 @@ int main(int argc, char *argv[])
     }
 
 #ifdef TARVOLEND_GUI
-    return openWindow(argc, argv);
+    return WindowLauncher::run(WindowLauncher::programFolder(argc, argv), argc, argv, stderr);
 #else
     std::fputs("This build has no desktop window; the batch modes are listed by -help.\n", stderr);
     return 2;

@@ -98,13 +98,7 @@ void DirectoryPrefetch::work()
         Slot &slot = m_slots[size_t(i % ring)];
         if (read) {
             lock.unlock();
-            Item &item = slot.item;
-            reader.read(m_paths[size_t(i)], item.directory);
-            if (matcher) {
-                item.keys = matcher->listingKeys(m_setup.zipFolder + m_paths[size_t(i)], item.directory);
-                if (!m_setup.keepDirectories)
-                    std::vector<ZipDirectoryEntry>().swap(item.directory.entries);
-            }
+            readItem(reader, matcher ? &*matcher : nullptr, m_setup, m_paths[size_t(i)], slot.item);
             lock.lock();
             slot.state = m_matching ? State::Matching : State::Read;
         }

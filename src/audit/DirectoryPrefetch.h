@@ -1,7 +1,6 @@
 #pragma once
 
-#include "archive/ZipReader.h"
-#include "audit/EntryMatcher.h"
+#include "audit/ScanPipeline.h"
 
 #include <QString>
 
@@ -11,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-class Catalogue;
-class IgnoreList;
-
 // Reads the directories of a run of ZIPs ahead of their use, on worker
 // threads, and hands them out in the run's order: the disk and both cores
 // stay busy while the caller scores one ZIP after another. Once matching is
@@ -21,45 +17,28 @@ class IgnoreList;
 // the caller is left with the scoring proper. Until the caller takes its
 // first ZIP (a catalogue still loading, say) up to `startLookahead` ZIPs
 // wait, afterwards `lookahead`: memory does not grow with the folder.
-class DirectoryPrefetch
+class DirectoryPrefetch final : public ScanPipeline
 {
 public:
-    struct Item
-    {
-        ZipDirectory directory;            // without entries when the keys stand for them
-        std::optional<ListingKeys> keys;   // empty: not made yet
-        std::optional<ListingMatch> match; // empty: the caller matches
-    };
-    // What the workers need to make each ZIP's keys as they read it.
-    struct Listing
-    {
-        Catalogue *catalogue = nullptr;
-        const IgnoreList *ignore = nullptr;
-        QString zipFolder; // zipFolder + path names the ZIP
-        // false: a directory is dropped once its keys are made (nobody lists
-        // the files), so many more can wait while a catalogue loads.
-        bool keepDirectories = true;
-    };
-
     // paths are relative to folder (or absolute).
     DirectoryPrefetch(const QString &folder, std::vector<QString> paths, int workers = defaultWorkers(),
                       qsizetype lookahead = 256, qsizetype startLookahead = 4096,
                       std::optional<Listing> listing = std::nullopt);
     // Stops the workers after the ZIP each is on; unread ZIPs are left.
-    ~DirectoryPrefetch();
+    ~DirectoryPrefetch() override;
     DirectoryPrefetch(const DirectoryPrefetch &) = delete;
     DirectoryPrefetch &operator=(const DirectoryPrefetch &) = delete;
 
-    qsizetype size() const { return qsizetype(m_paths.size()); }
+    qsizetype size() const override { return qsizetype(m_paths.size()); }
 
     // From now on every ZIP is matched by a worker, each with a matcher of
     // its own; without a listing given at construction nothing is matched
     // here. The catalogue and the ignore list must not change meanwhile.
-    void startMatching();
+    void startMatching() override;
 
     // ZIP i, waiting for it when a worker is still on it. Each index is
     // taken once, in ascending order.
-    Item take(qsizetype i);
+    Item take(qsizetype i) override;
 
     static int defaultWorkers();
 

@@ -1,6 +1,6 @@
 #include "base/ScanfNumber.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace {
 // The C locale's isspace.
@@ -25,26 +25,42 @@ qsizetype ScanfNumber::skipSpace(QStringView text, qsizetype i)
     return i;
 }
 
-// One "%Nd" conversion at i: white space is skipped, then at most width
-// characters (sign included) are read. False on a matching failure.
-bool ScanfNumber::scanInt(QStringView text, qsizetype &i, qsizetype width, int &out)
+namespace {
+// The one decimal reader behind every "%d": white space is skipped, then at
+// most width characters (sign included) are read. Nothing on a matching failure.
+std::optional<ScanfNumber::Decimal> readDecimalAt(QStringView text, qsizetype &i, qsizetype width)
 {
-    i = skipSpace(text, i);
-    const qsizetype end = std::min(text.size(), i + width);
+    i = ScanfNumber::skipSpace(text, i);
+    const qsizetype end = width < text.size() - i ? i + width : text.size();
     bool negative = false;
     if (i < end && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
         ++i;
     }
-    quint32 value = 0;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    ScanfNumber::Decimal value;
     const qsizetype firstDigit = i;
-    while (i < end && text[i] >= u'0' && text[i] <= u'9') {
-        value = value * 10 + quint32(text[i].unicode() - u'0');
-        ++i;
+    for (; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        value.bits = value.bits * 10u + quint32(digit);
+        value.clamped = value.clamped > (kMax - digit) / 10 ? kMax : value.clamped * 10 + digit;
     }
     if (i == firstDigit)
+        return std::nullopt;
+    if (negative) {
+        value.bits = 0u - value.bits;
+        value.clamped = -value.clamped;
+    }
+    return value;
+}
+} // namespace
+
+bool ScanfNumber::scanInt(QStringView text, qsizetype &i, qsizetype width, int &out)
+{
+    const std::optional<Decimal> value = readDecimalAt(text, i, width);
+    if (!value)
         return false;
-    out = int(negative ? 0u - value : value);
+    out = int(value->bits);
     return true;
 }
 
@@ -68,14 +84,17 @@ quint32 ScanfNumber::parseHex(QStringView text)
     return negative ? 0u - value : value;
 }
 
-bool ScanfNumber::parseDecimal(QStringView text, quint32 &value)
+std::optional<ScanfNumber::Decimal> ScanfNumber::readDecimal(QStringView text)
 {
     qsizetype i = 0;
-    int parsed = 0;
-    // No width limit: the whole text is available to the conversion. Digits
-    // beyond 32 bits wrap, as the unsigned arithmetic in scanInt does.
-    if (!scanInt(text, i, text.size() + 1, parsed))
+    return readDecimalAt(text, i, text.size());
+}
+
+bool ScanfNumber::parseDecimal(QStringView text, quint32 &value)
+{
+    const std::optional<Decimal> read = readDecimal(text);
+    if (!read)
         return false;
-    value = quint32(parsed);
+    value = read->bits;
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <optional>
+
 // Numbers read the way the C library's scanf reads them, because the files
 // and settings they come from were written and read that way.
 namespace ScanfNumber {
@@ -21,8 +23,22 @@ bool scanInt(QStringView text, qsizetype &i, qsizetype width, int &out);
 // to the first other character. No digits gives 0; the value wraps modulo 2^32.
 quint32 parseHex(QStringView text);
 
-// "%d": leading white space, optional sign, decimal digits. False when there
-// is no digit; otherwise the int's bits as unsigned (wrapping modulo 2^32).
+// What one "%d" conversion reads: the 32-bit int it stores, and the number
+// itself for comparing values an int cannot hold (file sizes up to 4 GiB,
+// absurd years).
+struct Decimal
+{
+    quint32 bits = 0;   // the value modulo 2^32, as the int receives it
+    qint64 clamped = 0; // the value, clamped to +-(2^63 - 1)
+};
+
+// "%d" at the start of text: leading C-locale white space, an optional sign,
+// then decimal digits up to the first other character, with no width limit.
+// Nothing when there is no digit.
+std::optional<Decimal> readDecimal(QStringView text);
+
+// "%d" as readDecimal reads it. False when there is no digit; otherwise the
+// int's bits as unsigned (wrapping modulo 2^32).
 bool parseDecimal(QStringView text, quint32 &value);
 
 } // namespace ScanfNumber

@@ -9,22 +9,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <variant>
+
 namespace {
 // The program's own sub-key for the layout records.
 const QString kLayoutGroup = QStringLiteral("Tarvolend");
-
-// "%d" as scanf reads it; nothing readable gives fallback.
-qint32 readDecimal(const QString &text, qint32 fallback)
-{
-    quint32 value = 0;
-    return ScanfNumber::parseDecimal(text, value) ? qint32(value) : fallback;
-}
-
-QString textOr(CRegistry &reg, const QString &key, const QString &fallback)
-{
-    const QString value = reg[key].asText();
-    return value.isEmpty() ? fallback : value;
-}
 
 QString defaultWorkingFolder() { return QDir::tempPath(); }
 QString defaultFolder() { return QDir::homePath(); }
@@ -52,6 +41,77 @@ void applyAdvertDefaults(AppSettings &s)
         s.spamSampleFolder = folder + QStringLiteral("/samples/spam");
     if (s.hamSampleFolder.isEmpty())
         s.hamSampleFolder = folder + QStringLiteral("/samples/ham");
+}
+
+// Each text setting once: its name, the field it fills and when it is read
+// and written. A stored value is read as the field's type reads it (a flag is
+// on only for "1", a number as "%d"); textual rules for missing or old values
+// and the form written back sit in the row.
+enum Use { ReadAtStart = 1, WrittenAtExit = 2, ReadAndWritten = ReadAtStart | WrittenAtExit };
+
+using Field = std::variant<QString AppSettings::*, bool AppSettings::*, qint32 AppSettings::*>;
+
+struct SettingKey
+{
+    const char16_t *key;
+    Field field;
+    Use use;
+    QString (*readAs)(const QString &stored) = nullptr;
+    QString (*writeAs)(const QString &value) = nullptr;
+};
+
+QString workingFolderOr(const QString &stored) { return stored.isEmpty() ? defaultWorkingFolder() : stored; }
+QString folderOr(const QString &stored) { return stored.isEmpty() ? defaultFolder() : stored; }
+
+// In the order they are written at exit. "zipFolders", "datFolders" and
+// "adScanFolder" are written when the user picks them (storeSetting); the
+// check boxes' states are written but a start always has them cleared.
+const SettingKey kSettingKeys[] = {
+    {u"zipFolders", &AppSettings::zipFolders, ReadAtStart},
+    {u"datFolders", &AppSettings::datFolders, ReadAtStart},
+    // A second instance's sibling workspace ("Tarvolend-2") stores the same base.
+    {u"workingFolder", &AppSettings::workingFolder, ReadAndWritten, workingFolderOr, baseOfWorkspace},
+    {u"collectionPath", &AppSettings::collectionPath, ReadAndWritten},
+    {u"defaultMovePath", &AppSettings::defaultMovePath, ReadAndWritten, folderOr},
+    {u"DOSBoxPath", &AppSettings::DOSBoxPath, ReadAndWritten, dosBoxFolderOr},
+    {u"autoLoadDAT", &AppSettings::autoLoadDAT, ReadAndWritten},
+    {u"recursiveZipScan", &AppSettings::recursiveZipScan, WrittenAtExit},
+    {u"detailedReport", &AppSettings::detailedReport, WrittenAtExit},
+    {u"autoRenameMinScore", &AppSettings::autoRenameMinScore, ReadAndWritten},
+    {u"spamTokenFile", &AppSettings::spamTokenFile, ReadAndWritten},
+    {u"hamTokenFile", &AppSettings::hamTokenFile, ReadAndWritten},
+    {u"spamSampleFolder", &AppSettings::spamSampleFolder, ReadAndWritten},
+    {u"hamSampleFolder", &AppSettings::hamSampleFolder, ReadAndWritten},
+    {u"adScanFolder", &AppSettings::adScanFolder, ReadAtStart},
+    // Never written back: the user sets a shared database by hand.
+    {u"dbConnection", &AppSettings::dbPath, ReadAtStart},
+};
+
+template <class... F>
+struct Overloaded : F...
+{
+    using F::operator()...;
+};
+
+void readSetting(const SettingKey &row, const QString &stored, AppSettings &s)
+{
+    std::visit(Overloaded{[&](QString AppSettings::*field) { s.*field = row.readAs ? row.readAs(stored) : stored; },
+                          [&](bool AppSettings::*field) { s.*field = stored == QStringLiteral("1"); },
+                          [&](qint32 AppSettings::*field) {
+                              quint32 value = 0;
+                              s.*field = ScanfNumber::parseDecimal(stored, value) ? qint32(value)
+                                                                                  : AppSettings().*field;
+                          }},
+               row.field);
+}
+
+QString settingText(const SettingKey &row, const AppSettings &s)
+{
+    return std::visit(
+        Overloaded{[&](QString AppSettings::*field) { return row.writeAs ? row.writeAs(s.*field) : s.*field; },
+                   [&](bool AppSettings::*field) { return s.*field ? QStringLiteral("1") : QStringLiteral("0"); },
+                   [&](qint32 AppSettings::*field) { return QString::number(s.*field); }},
+        row.field);
 }
 } // namespace
 
@@ -82,21 +142,10 @@ AppSettings loadSettings()
     AppSettings s;
     CRegistry reg;
     if (reg.open(false)) {
-        s.zipFolders = reg[QStringLiteral("zipFolders")].asText();
-        s.datFolders = reg[QStringLiteral("datFolders")].asText();
-        s.collectionPath = reg[QStringLiteral("collectionPath")].asText();
-        s.workingFolder = textOr(reg, QStringLiteral("workingFolder"), defaultWorkingFolder());
-        s.defaultMovePath = textOr(reg, QStringLiteral("defaultMovePath"), defaultFolder());
-        s.DOSBoxPath = dosBoxFolderOr(reg[QStringLiteral("DOSBoxPath")].asText());
-        s.autoLoadDAT = reg[QStringLiteral("autoLoadDAT")].asText() == QStringLiteral("1");
-        s.autoRenameMinScore =
-            readDecimal(reg[QStringLiteral("autoRenameMinScore")].asText(), AppSettings().autoRenameMinScore);
-        s.spamTokenFile = reg[QStringLiteral("spamTokenFile")].asText();
-        s.hamTokenFile = reg[QStringLiteral("hamTokenFile")].asText();
-        s.spamSampleFolder = reg[QStringLiteral("spamSampleFolder")].asText();
-        s.hamSampleFolder = reg[QStringLiteral("hamSampleFolder")].asText();
-        s.adScanFolder = reg[QStringLiteral("adScanFolder")].asText();
-        s.dbPath = reg[QStringLiteral("dbConnection")].asText();
+        for (const SettingKey &row : kSettingKeys) {
+            if (row.use & ReadAtStart)
+                readSetting(row, reg[QString::fromUtf16(row.key)].asText(), s);
+        }
     }
     if (s.dbPath.isEmpty())
         s.dbPath = defaultDatabasePath();
@@ -119,20 +168,10 @@ void saveSettings(const AppSettings &s)
     CRegistry reg;
     if (!reg.open(true))
         return;
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    // A second instance's sibling workspace ("Tarvolend-2") stores the same base.
-    reg.setText(QStringLiteral("workingFolder"), baseOfWorkspace(s.workingFolder));
-    reg.setText(QStringLiteral("collectionPath"), s.collectionPath);
-    reg.setText(QStringLiteral("defaultMovePath"), s.defaultMovePath);
-    reg.setText(QStringLiteral("DOSBoxPath"), s.DOSBoxPath);
-    reg.setText(QStringLiteral("autoLoadDAT"), flag(s.autoLoadDAT));
-    reg.setText(QStringLiteral("recursiveZipScan"), flag(s.recursiveZipScan));
-    reg.setText(QStringLiteral("detailedReport"), flag(s.detailedReport));
-    reg.setText(QStringLiteral("autoRenameMinScore"), QString::number(s.autoRenameMinScore));
-    reg.setText(QStringLiteral("spamTokenFile"), s.spamTokenFile);
-    reg.setText(QStringLiteral("hamTokenFile"), s.hamTokenFile);
-    reg.setText(QStringLiteral("spamSampleFolder"), s.spamSampleFolder);
-    reg.setText(QStringLiteral("hamSampleFolder"), s.hamSampleFolder);
+    for (const SettingKey &row : kSettingKeys) {
+        if (row.use & WrittenAtExit)
+            reg.setText(QString::fromUtf16(row.key), settingText(row, s));
+    }
 }
 
 void storeSetting(const QString &key, const QString &value)

@@ -1,55 +1,44 @@
 #include "database/BatchWorker.h"
 
-BatchWorker::BatchWorker(std::function<void(EntryRecord &)> step) : m_step(std::move(step)), m_thread([this] { run(); })
+BatchWorker::BatchWorker(std::function<void(EntryRecord &)> step) : m_step(std::move(step))
 {
+    // One thread: the batches run one after another, and the step (a name
+    // parser that keeps per-thread state) is never run twice at once.
+    m_pool.setMaxThreadCount(1);
 }
 
-BatchWorker::~BatchWorker()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_closing = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-}
+BatchWorker::~BatchWorker() { m_pool.waitForDone(); }
 
 void BatchWorker::push(Batch batch)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queued.size() < kMaxQueued; });
-    m_queued.push_back(std::move(batch));
+    m_changed.wait(lock, [this] { return m_unfinished < kMaxUnfinished; });
+    // A deque keeps its elements in place as it grows at the back and
+    // shrinks at the front, so the task may hold on to its slot.
+    Slot &slot = m_slots.emplace_back(Slot{std::move(batch)});
+    ++m_unfinished;
     lock.unlock();
-    m_changed.notify_all();
+    m_pool.start([this, &slot] {
+        for (EntryRecord &record : slot.batch)
+            m_step(record);
+        {
+            const std::lock_guard done(m_mutex);
+            slot.done = true;
+            --m_unfinished;
+        }
+        m_changed.notify_all();
+    });
 }
 
 std::vector<BatchWorker::Batch> BatchWorker::takeDone(bool wait)
 {
     std::unique_lock lock(m_mutex);
     if (wait)
-        m_changed.wait(lock, [this] { return m_queued.empty() && !m_working; });
+        m_changed.wait(lock, [this] { return m_unfinished == 0; });
     std::vector<Batch> done;
-    done.swap(m_done);
-    return done;
-}
-
-void BatchWorker::run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return !m_queued.empty() || m_closing; });
-        if (m_queued.empty())
-            return;
-        Batch batch = std::move(m_queued.front());
-        m_queued.pop_front();
-        m_working = true;
-        lock.unlock();
-        m_changed.notify_all(); // room in the queue
-        for (EntryRecord &record : batch)
-            m_step(record);
-        lock.lock();
-        m_done.push_back(std::move(batch));
-        m_working = false;
-        m_changed.notify_all();
+    while (!m_slots.empty() && m_slots.front().done) {
+        done.push_back(std::move(m_slots.front().batch));
+        m_slots.pop_front();
     }
+    return done;
 }

@@ -302,7 +302,7 @@ bool CollectionDb::loadBlocks(DbConnection &connection)
         }
         return true;
     };
-    // The names are parsed on a thread of its own while the next block is
+    // The names are parsed on a pool thread while the next block is
     // read; the parser is that thread's alone (it only reads its tables, and
     // the zone for the year check). The entries are filed here, in row order.
     const CdizInfo parser;

@@ -2,12 +2,14 @@
 
 #include "base/CodePage.h"
 #include "base/Prompter.h"
+#include "base/ScanfNumber.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -72,41 +74,6 @@ QString trimTrailingCommaSpace(QString s)
         --end;
     s.truncate(end);
     return s;
-}
-
-struct LeadingInt
-{
-    bool ok = false;
-    quint32 wrapped = 0;  // modulo 2^32, like a 32-bit integer read
-    qint64 saturated = 0; // clamped far beyond any year
-};
-
-// Reads an integer at the start of the text the way a "%d" scan does:
-// optional white space, optional sign, at least one decimal digit.
-LeadingInt readLeadingInt(QStringView s)
-{
-    LeadingInt r;
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    constexpr qint64 kLimit = qint64(1) << 40;
-    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-        const unsigned digit = s[i].unicode() - u'0';
-        r.ok = true;
-        r.wrapped = r.wrapped * 10u + digit;
-        if (r.saturated < kLimit)
-            r.saturated = r.saturated * 10 + digit;
-    }
-    if (negative) {
-        r.wrapped = 0u - r.wrapped;
-        r.saturated = -r.saturated;
-    }
-    return r;
 }
 
 // A release must be a plain decimal number of at least 1.
@@ -442,13 +409,13 @@ bool CdizInfo::ReadTagNumber(const QString &tag, QString &numberText, qint32 &va
     text.remove(QLatin1Char('['));
     text.remove(QLatin1Char(']'));
     numberText = text.mid(1);
-    const LeadingInt number = readLeadingInt(numberText);
-    if (!number.ok) {
+    const std::optional<ScanfNumber::Decimal> number = ScanfNumber::readDecimal(numberText);
+    if (!number) {
         numberText = QStringLiteral("0");
         value = 0;
         return false;
     }
-    value = qint32(number.wrapped);
+    value = qint32(number->bits);
     return true;
 }
 
@@ -671,9 +638,10 @@ bool CdizInfo::ParseName(const QString &path, bool quiet, EntryRecord &record, b
     const QString wtf = QStringLiteral("WTF is this? ");
     qint64 yearValue = 1981;
     if (!record.year.contains(u'x')) {
-        const LeadingInt number = readLeadingInt(record.year);
-        if (number.ok)
-            yearValue = number.saturated;
+        // Compared as the number written, so a year of ten digits cannot
+        // wrap into the plausible range.
+        if (const std::optional<ScanfNumber::Decimal> number = ScanfNumber::readDecimal(record.year))
+            yearValue = number->clamped;
     }
     if (yearValue == 0 || yearValue < 1981 || yearValue > currentYear())
         warn(quiet, wtf, name);

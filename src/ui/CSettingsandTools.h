@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WindowDialogs.h"
+#include "ui/CommandDialogs.h"
 
 #include <QDialog>
 
@@ -42,7 +42,7 @@ private:
 
     CurationSession &m_session;
     Prompter &m_prompter;
-    WindowDialogs m_dialogs;
+    CommandDialogs m_dialogs;
     CommandActions *m_actions = nullptr;
     bool m_autoAddResult = false;
     QString m_workspace; // the run-time workspace while the base is edited

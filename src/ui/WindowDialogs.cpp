@@ -1,95 +1,10 @@
 #include "ui/WindowDialogs.h"
 
-#include "catalogue/DatWriter.h"
-#include "core/CurationSession.h"
-#include "ui/CDATFileInfoDlg.h"
-#include "ui/CDBEntryDlg.h"
-#include "ui/CNewFilenameDlg.h"
-#include "ui/CPickListDlg.h"
-#include "ui/CPopupViewerTxtDlg.h"
 #include "ui/CSettingsandTools.h"
-#include "ui/CTimestampInput.h"
-#include "ui/FileViewers.h"
-#include "ui/IgnoreCommands.h"
-#include "ui/adQuellionDlg.h"
-
-WindowDialogs::WindowDialogs(CurationSession &session, Prompter &prompter, QWidget *parent)
-    : m_session(session), m_prompter(prompter), m_parent(parent)
-{
-}
 
 bool WindowDialogs::openSettingsAndTools()
 {
     CSettingsandTools tools(m_session, m_prompter, m_parent);
     tools.exec();
     return tools.autoAddUnknown();
-}
-
-bool WindowDialogs::askMakeDatChoices(MakeDatChoices &choices)
-{
-    CDATFileInfoDlg dialog(CDATFileInfoDlg::Mode::Make, m_parent);
-    dialog.setHeader(choices.header);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    choices.header = dialog.header();
-    choices.recursiveBuild = dialog.recursiveBuild();
-    choices.skipDupeFiles = dialog.skipDupeFiles();
-    return true;
-}
-
-void WindowDialogs::showDatInfo(const Catalogue &catalogue) { CDATFileInfoDlg::showInfo(catalogue, m_parent); }
-
-bool WindowDialogs::editIgnoreList(IgnoreList &ignoreList)
-{
-    return runScoringOptions(ignoreList, m_prompter, m_parent);
-}
-
-void WindowDialogs::openAdvertDetector()
-{
-    AppSettings &settings = m_session.settings;
-    adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, m_parent);
-    detector.exec();
-    settings.adScanFolder = detector.scanFolder();
-}
-
-bool WindowDialogs::showFileContent(const QString &path, const QString &title)
-{
-    return ShowFileContent(path, title, m_prompter, m_session.flags.quietMode, m_parent);
-}
-
-bool WindowDialogs::askNewFilename(QString &name)
-{
-    CNewFilenameDlg dialog(name, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    name = dialog.text();
-    return true;
-}
-
-bool WindowDialogs::askTimestamp(quint32 &dosDateTime, const QString &caption)
-{
-    CTimestampInput dialog(dosDateTime, caption, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    dosDateTime = dialog.dosDateTime();
-    return true;
-}
-
-PickAnswer WindowDialogs::showPickList(const QString &title, const std::vector<MatchSlot> &matches)
-{
-    CPickListDlg dialog(title, matches, m_parent);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    return {ok, dialog.result()};
-}
-
-bool WindowDialogs::editDatabaseEntry(CollectionDb &db)
-{
-    CDBEntryDlg dialog(db, *this, m_parent);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-void WindowDialogs::showText(const QString &text, const QString &title)
-{
-    CPopupViewerTxtDlg viewer(text, title, m_parent);
-    viewer.exec();
 }

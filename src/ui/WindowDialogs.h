@@ -1,31 +1,12 @@
 #pragma once
 
-#include "core/DialogHost.h"
+#include "ui/CommandDialogs.h"
 
-class CurationSession;
-class Prompter;
-class QWidget;
-
-// The desktop's windows for the commands: each opens modally over parent.
-class WindowDialogs : public DialogHost
+// The main window's host: the command windows and Settings and Tools.
+class WindowDialogs : public CommandDialogs
 {
 public:
-    WindowDialogs(CurationSession &session, Prompter &prompter, QWidget *parent);
+    using CommandDialogs::CommandDialogs;
 
     bool openSettingsAndTools() override;
-    bool askMakeDatChoices(MakeDatChoices &choices) override;
-    void showDatInfo(const Catalogue &catalogue) override;
-    bool editIgnoreList(IgnoreList &ignoreList) override;
-    bool showFileContent(const QString &path, const QString &title) override;
-    void openAdvertDetector() override;
-    bool askNewFilename(QString &name) override;
-    bool askTimestamp(quint32 &dosDateTime, const QString &caption) override;
-    PickAnswer showPickList(const QString &title, const std::vector<MatchSlot> &matches) override;
-    bool editDatabaseEntry(CollectionDb &db) override;
-    void showText(const QString &text, const QString &title) override;
-
-private:
-    CurationSession &m_session;
-    Prompter &m_prompter;
-    QWidget *m_parent;
 };

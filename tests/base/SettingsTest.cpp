@@ -179,6 +179,58 @@ TEST(Settings, SaveWritesTheBaseFolderAndTheExitValues)
     EXPECT_EQ(again.collectionPath, QStringLiteral("/home/c"));
 }
 
+// A key written at exit under one spelling and read at start under another
+// would lose the value silently: every key saved is one the next start reads,
+// except the check boxes' states, which a start always clears.
+TEST(Settings, EveryKeySavedIsReadAtTheNextStart)
+{
+    TempSettings store;
+    AppSettings s = loadSettings();
+    s.workingFolder = QStringLiteral("/scratch");
+    s.collectionPath = QStringLiteral("/home/c");
+    s.defaultMovePath = QStringLiteral("/moved");
+    s.DOSBoxPath = QStringLiteral("/dosbox");
+    s.autoLoadDAT = true;
+    s.recursiveZipScan = true;
+    s.detailedReport = true;
+    s.autoRenameMinScore = 75;
+    s.spamTokenFile = QStringLiteral("/tok/s.tok");
+    s.hamTokenFile = QStringLiteral("/tok/h.tok");
+    s.spamSampleFolder = QStringLiteral("/samples/s");
+    s.hamSampleFolder = QStringLiteral("/samples/h");
+    saveSettings(s);
+
+    const QStringList saved = TempSettings::raw()->childKeys();
+    EXPECT_EQ(saved.size(), 12);
+    const QStringList clearedAtStart{QStringLiteral("recursiveZipScan"), QStringLiteral("detailedReport")};
+    const auto snapshot = [] {
+        const AppSettings l = loadSettings();
+        return QStringList{l.workingFolder,
+                           l.collectionPath,
+                           l.defaultMovePath,
+                           l.DOSBoxPath,
+                           QString::number(l.autoLoadDAT),
+                           QString::number(l.recursiveZipScan),
+                           QString::number(l.detailedReport),
+                           QString::number(l.autoRenameMinScore),
+                           l.spamTokenFile,
+                           l.hamTokenFile,
+                           l.spamSampleFolder,
+                           l.hamSampleFolder};
+    };
+    const QStringList before = snapshot();
+    for (const QString &key : saved) {
+        const QString stored = TempSettings::raw()->value(key).toString();
+        // Flags flip; numbers and texts gain a digit.
+        const QString changed = stored == QStringLiteral("1")   ? QStringLiteral("0")
+                                : stored == QStringLiteral("0") ? QStringLiteral("1")
+                                                                : stored + u'7';
+        TempSettings::raw()->setValue(key, changed);
+        EXPECT_EQ(snapshot() != before, !clearedAtStart.contains(key)) << qPrintable(key);
+        TempSettings::raw()->setValue(key, stored);
+    }
+}
+
 TEST(Settings, LayoutRecordsRoundTripAsRawBytes)
 {
     TempSettings store;

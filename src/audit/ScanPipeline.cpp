@@ -1,0 +1,42 @@
+#include "audit/ScanPipeline.h"
+
+#include "archive/ZipListing.h"
+#include "audit/DirectoryPrefetch.h"
+
+void ScanPipeline::readItem(ZipDirectoryReader &reader, EntryMatcher *matcher, const Listing &setup,
+                            const QString &path, Item &item)
+{
+    reader.read(path, item.directory);
+    if (!matcher)
+        return;
+    item.keys = matcher->listingKeys(setup.zipFolder + path, item.directory);
+    if (!setup.keepDirectories)
+        std::vector<ZipDirectoryEntry>().swap(item.directory.entries);
+}
+
+std::unique_ptr<ScanPipeline> makeScanPipeline(ScanPipeline::Kind kind, const QString &folder,
+                                               std::vector<QString> paths, qsizetype startLookahead,
+                                               std::optional<ScanPipeline::Listing> listing)
+{
+    if (kind == ScanPipeline::Kind::Sequential)
+        return std::make_unique<SequentialPipeline>(folder, std::move(paths), std::move(listing));
+    return std::make_unique<DirectoryPrefetch>(folder, std::move(paths), DirectoryPrefetch::defaultWorkers(), 256,
+                                               startLookahead, std::move(listing));
+}
+
+SequentialPipeline::SequentialPipeline(const QString &folder, std::vector<QString> paths,
+                                       std::optional<Listing> listing)
+    : m_paths(std::move(paths)), m_setup(listing.value_or(Listing())), m_reader(folder)
+{
+    if (m_setup.catalogue)
+        m_matcher.emplace(*m_setup.catalogue, m_listing, m_setup.ignore);
+}
+
+ScanPipeline::Item SequentialPipeline::take(qsizetype i)
+{
+    Item item;
+    readItem(m_reader, m_matcher ? &*m_matcher : nullptr, m_setup, m_paths[size_t(i)], item);
+    if (m_matching)
+        item.match = m_matcher->matchKeys(*item.keys);
+    return item;
+}
