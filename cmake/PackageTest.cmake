@@ -30,7 +30,7 @@ endif()
 
 # The declared dependencies: the libraries the program links, and the window's platform plugins.
 run("${DPKG_DEB}" -f "${debs}" Depends)
-set(wanted libqt6core6 libzip zlib1g)
+set(wanted libqt6core6 zlib1g liblzma5 libzstd1)
 if(GUI)
   list(APPEND wanted libqt6widgets6 qt6-qpa-plugins)
 endif()

@@ -1,6 +1,6 @@
 #include "archive/ZipReader.h"
 
-#include "archive/LibzipArchive.h"
+#include "archive/EntryExtraction.h"
 #include "archive/NameHash.h"
 #include "archive/ZipDirectoryParser.h"
 #include "base/ReplaceFile.h"
@@ -103,9 +103,6 @@ std::optional<quint32> roundTripThroughLocalClock(quint32 dosDateTime)
         return dosDateTime;
     return roundTripSlow(dosDateTime);
 }
-
-// Opening a FIFO or device named like a ZIP would block or read for ever.
-bool isRegularFile(const QString &path) { return QFileInfo(path).isFile(); }
 
 void fillFromParser(const ZipDirectoryParser &parser, ZipDirectory &out)
 {
@@ -403,60 +400,5 @@ bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFo
 
 bool ExtractZipEntry(const QString &zipPath, const QString &entryName, const QString &outputPath)
 {
-    if (!isRegularFile(zipPath))
-        return false;
-    LibzipArchive archive;
-    if (!archive.openReadOnly(zipPath))
-        return false;
-    std::optional<quint64> index = archive.locate(entryName);
-    QString name = entryName;
-    if (!index) {
-        name.replace(u'\\', u'/');
-        index = archive.locate(name);
-    }
-    if (!index)
-        return false;
-    // Folders have no content; a DOS tool may have stored one with a backslash.
-    if (name.endsWith(u'/') || name.endsWith(u'\\'))
-        return false;
-    zip_stat_t st;
-    if (!archive.stat(*index, st))
-        return false;
-    // Open the entry before the output, so an unsupported method leaves no file behind.
-    LibzipArchive::File entry = archive.openEntry(*index);
-    if (!entry)
-        return false;
-
-    QFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    bool ok = true;
-    quint64 total = 0;
-    std::vector<char> buffer(64 * 1024);
-    while (true) {
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            ok = false; // also a CRC mismatch at the end
-            break;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n) {
-            ok = false;
-            break;
-        }
-        total += quint64(n);
-    }
-    if ((st.valid & ZIP_STAT_SIZE) && total != st.size)
-        ok = false;
-    if (zip_fclose(entry.release()) != 0)
-        ok = false;
-    if (!out.flush())
-        ok = false;
-    out.close();
-    if (!archive.close())
-        ok = false;
-    // Entries stored read-only must not stay so in the workspace.
-    QFile::setPermissions(outputPath, QFile::permissions(outputPath) | QFileDevice::WriteOwner);
-    return ok;
+    return extractZipEntryToFile(zipPath, entryName, outputPath);
 }

@@ -271,10 +271,6 @@ TEST_F(ClrMameDatTest, ZipsWithoutOneClearDatAreRefusedByName)
                      u"this ZIP holds 2 DAT files (A.DAT, sub/B.xml); unpack the one to load"_s});
     cases.push_back({"a DAT inside a game", ZipBuilder().add(u"GAME.EXE"_s, "MZ").add(u"SETUP.DAT"_s, kClrMame),
                      u"this ZIP holds other files beside its DAT (GAME.EXE)"_s});
-    // Known by its end record, but the archive library cannot unpack behind a stub.
-    cases.push_back({"a DAT behind a self-extractor stub",
-                     ZipBuilder().setStub(QByteArray(300, 'M')).add(u"set.dat"_s, kClrMame),
-                     u"set.dat cannot be read from this ZIP (damaged, or stored in a way we cannot unpack)"_s});
     for (const Case &c : cases) {
         const QString path = dir.filePath(u"dats.zip"_s);
         ASSERT_TRUE(c.zip.write(path));
@@ -284,6 +280,13 @@ TEST_F(ClrMameDatTest, ZipsWithoutOneClearDatAreRefusedByName)
         EXPECT_EQ(warnings(), QStringList{path + u": "_s + c.why}) << c.what;
         EXPECT_EQ(catalogue.gameCount, 0u) << c.what;
     }
+
+    // A self-extracting ZIP is a ZIP: its DAT is read behind the stub.
+    const QString stubbed = dir.filePath(u"stubbed.zip"_s);
+    ASSERT_TRUE(ZipBuilder().setStub(QByteArray(300, 'M')).add(u"set.dat"_s, kClrMame).write(stubbed));
+    EXPECT_TRUE(loadPath(stubbed).usable());
+    EXPECT_TRUE(warnings().isEmpty()) << qPrintable(warnings().join(u'\n'));
+    EXPECT_GT(catalogue.gameCount, 0u);
 
     // A DAT whose data do not match its entry's CRC is not read half-way.
     ZipBuilder::Entry damaged;
