@@ -78,6 +78,7 @@ void CollectionScan::listZips()
     // root off the front (rather than removing the folder text wherever it
     // occurs) keeps a sub-folder that repeats the folder's name intact.
     const qsizetype cut = walker.root().size() + 1;
+    m_rows.reserve(int(walker.files().size()));
     for (const auto &entry : walker.files()) {
         m_rows.append(entry.path.mid(cut));
         ++zipCount;

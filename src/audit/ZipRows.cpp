@@ -4,6 +4,7 @@
 #include "base/ColourCell.h"
 #include "base/ListTable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -146,6 +147,8 @@ int ZipRows::find(const QString &relative) const
     }
     return -1;
 }
+
+void ZipRows::reserve(int more) { m_records.reserve(m_records.size() + size_t(std::max(more, 0))); }
 
 int ZipRows::append(const QString &relative)
 {

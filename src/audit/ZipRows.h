@@ -13,7 +13,7 @@ class ListTable;
 
 // How a scored ZIP compares with the game it was matched to; each class has
 // its colour in the ZIP list.
-enum class RowMatch {
+enum class RowMatch : quint8 {
     NoGoodMatch,     // no game fits well enough
     Unclassed,       // a game fits, but neither wholly nor with only missing or extra files
     Perfect,         // the game exactly, under the game's name
@@ -39,6 +39,8 @@ struct RowVerdict
     RowMatch match = RowMatch::NoGoodMatch;
     // The game carries the marker date: its class colour is tinted.
     bool marked = false;
+    // The ZIP carries the game's name already ("perfect!").
+    bool ownName = false;
     // Absent for a row forgotten before it was ever scored.
     std::optional<RowScore> score;
     // The game whose files the ZIP is compared with; absent when the row
@@ -47,23 +49,21 @@ struct RowVerdict
     // The name the row proposes for its ZIP (the game's name without
     // folders); empty when it proposes none.
     QString gameName;
-    // The ZIP carries the game's name already ("perfect!").
-    bool ownName = false;
 };
 
 // One row of the ZIP list: a ZIP of the folder and what is known about it.
 struct ZipRow
 {
-    enum class State {
+    enum class State : quint8 {
         Listed,     // no verdict stands for the ZIP under this name (never scanned, or renamed since)
         Judged,     // the verdict stands
         Unreadable, // its directory could not be read the last time it was scanned
     };
 
     QString relativePath; // to the scan's zipFolder, native separators
-    State state = State::Listed;
     // Kept through a rename and an unreadable scan: the row keeps its colour and numbers.
     std::optional<RowVerdict> verdict;
+    State state = State::Listed;
     // A deep check found entry data that do not match the directory.
     bool dataBad = false;
 
@@ -110,6 +110,9 @@ public:
     // The first row whose ZIP is relative; -1 when none.
     int find(const QString &relative) const;
 
+    // Room for this many more rows: a listing of 50,000 ZIPs would otherwise
+    // hold twice its records while the store grows.
+    void reserve(int more);
     // Adds a freshly listed row and returns its index.
     int append(const QString &relative);
     // Replaces a row's record and redraws its cells.

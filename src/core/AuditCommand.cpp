@@ -6,6 +6,7 @@
 #include "base/ListTable.h"
 #include "base/OneLineText.h"
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "catalogue/DatReader.h"
 #include "core/Commands.h"
 #include "core/CurationSession.h"
@@ -26,23 +27,11 @@ namespace {
 // What work on another thread would have said to the user, kept to be said
 // by the thread that owns the prompter once that work is joined. It asks
 // nothing and chooses nothing; progress is not shown.
-class HeldMessages : public Prompter
+class HeldMessages : public SilentPrompter
 {
 public:
     void information(const QString &text) override { hold(false, text); }
     void warning(const QString &text) override { hold(true, text); }
-    bool question(const QString &text) override
-    {
-        hold(true, text);
-        return false;
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    void setClipboardText(const QString &) override {}
-    void progressOpen(const QString &, const QString &) override {}
-    void progressShow(const QString &, const QString &) override {}
-    void progressClose() override {}
 
     // Says every message held, in order, to prompter.
     void tell(Prompter &prompter) const

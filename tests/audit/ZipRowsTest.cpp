@@ -23,7 +23,7 @@ ZipRow judged(RowMatch match, bool marked, std::optional<qint32> game, const QSt
     ZipRow row;
     row.relativePath = QStringLiteral("a.zip");
     row.state = ZipRow::State::Judged;
-    row.verdict = RowVerdict{match, marked, RowScore{100, 3, 0, 0}, game, name, own};
+    row.verdict = RowVerdict{match, marked, own, RowScore{100, 3, 0, 0}, game, name};
     return row;
 }
 
@@ -39,7 +39,7 @@ const QString s100 = QStringLiteral("100"), s3 = QStringLiteral("3"), s0 = QStri
 
 INSTANTIATE_TEST_SUITE_P(
     States, ZipRowCells,
-    ::testing::Values(CellsCase{"listed", describedRow(a), {u"0x000000"_s, a, {}, {}, {}, {}, {}}},
+    ::testing::Values(CellsCase{"listed", ZipRow{a}, {u"0x000000"_s, a, {}, {}, {}, {}, {}}},
                       CellsCase{"perfect",
                                 judged(RowMatch::Perfect, false, 0x1a, a, true),
                                 {u"0x009900|1a"_s, a, u"perfect!"_s, s100, s3, s0, s0}},
