@@ -18,6 +18,13 @@ struct CellsCase
     QStringList cells;
 };
 
+ZipRow listed(const QString &relative)
+{
+    ZipRow row;
+    row.relativePath = relative;
+    return row;
+}
+
 ZipRow judged(RowMatch match, bool marked, std::optional<qint32> game, const QString &name, bool own = false)
 {
     ZipRow row;
@@ -39,7 +46,7 @@ const QString s100 = QStringLiteral("100"), s3 = QStringLiteral("3"), s0 = QStri
 
 INSTANTIATE_TEST_SUITE_P(
     States, ZipRowCells,
-    ::testing::Values(CellsCase{"listed", ZipRow{a}, {u"0x000000"_s, a, {}, {}, {}, {}, {}}},
+    ::testing::Values(CellsCase{"listed", listed(a), {u"0x000000"_s, a, {}, {}, {}, {}, {}}},
                       CellsCase{"perfect",
                                 judged(RowMatch::Perfect, false, 0x1a, a, true),
                                 {u"0x009900|1a"_s, a, u"perfect!"_s, s100, s3, s0, s0}},
