@@ -18,7 +18,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <array>
 
 using namespace FileVerdict;
 
@@ -26,26 +25,13 @@ namespace {
 
 bool endsWithSeparator(const QString &path) { return path.endsWith(u'/') || path.endsWith(QDir::separator()); }
 
-// The count cells of a scanned row are small numbers: rows share one text
-// for each, where a text per cell cost a large collection megabytes.
-QString countText(qint32 value)
-{
-    static const std::array<QString, 256> shared = [] {
-        std::array<QString, 256> texts;
-        for (int i = 0; i < 256; ++i)
-            texts[size_t(i)] = QString::number(i);
-        return texts;
-    }();
-    return value >= 0 && value < 256 ? shared[size_t(value)] : QString::number(value);
-}
-
 } // namespace
 
 CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore,
                                const AppSettings &settings, const RunFlags &flags, Prompter &prompter,
                                ListTable &zipList, ListTable &fileList)
     : m_catalogue(catalogue), m_listing(listing), m_ignore(ignore), m_settings(settings), m_flags(flags),
-      m_prompter(prompter), m_zipList(zipList), m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
+      m_prompter(prompter), m_rows(zipList), m_fileList(fileList), m_matcher(catalogue, listing, &ignore)
 {
 }
 
@@ -59,10 +45,11 @@ void CollectionScan::chooseZipFolder()
         zipFolder += u'/';
     listZips();
     if (autoScan) {
-        m_zipList.selectAll();
+        ListTable &zipList = m_rows.table();
+        zipList.selectAll();
         scanSelectedZips();
-        m_zipList.deselectAll();
-        m_zipList.select(0);
+        zipList.deselectAll();
+        zipList.select(0);
     }
     storeSetting(QStringLiteral("zipFolders"), zipFolder);
     zipFolderLabel = QStringLiteral("Zip folder:") + zipFolder + u',' + QString::number(zipCount)
@@ -74,9 +61,9 @@ QString CollectionScan::startupFolderLabel(const QString &folder) { return QStri
 void CollectionScan::listZips()
 {
     // Another folder's ZIP is no longer one of the list's.
-    if (!m_shown.zip.isEmpty() && m_shown.folder != zipFolder)
+    if (!m_shown.relativePath.isEmpty() && m_shown.folder != zipFolder)
         clearFileList();
-    m_zipList.clear();
+    m_rows.clear();
     zipCount = 0;
 
     CSADirRead walker;
@@ -91,20 +78,20 @@ void CollectionScan::listZips()
     // root off the front (rather than removing the folder text wherever it
     // occurs) keeps a sub-folder that repeats the folder's name intact.
     const qsizetype cut = walker.root().size() + 1;
+    m_rows.reserve(int(walker.files().size()));
     for (const auto &entry : walker.files()) {
-        m_zipList.appendRow({CellColours::plain.toString(), entry.path.mid(cut), QString(), QString(), QString(),
-                             QString(), QString()});
+        m_rows.append(entry.path.mid(cut));
         ++zipCount;
     }
 }
 
-void CollectionScan::scanSelectedZips()
+void CollectionScan::scanSelectedZips(const ScanOptions &options)
 {
-    const std::vector<int> rows = m_zipList.selectedRows();
+    const std::vector<int> rows = m_rows.table().selectedRows();
     std::vector<QString> paths;
     paths.reserve(rows.size());
     for (int row : rows)
-        paths.push_back(m_zipList.cell(row, ZipColumn::filename));
+        paths.push_back(m_rows.relativePath(row));
     // A ZIP added to the catalogue changes what the next one matches: then
     // every row is matched here, in order. Otherwise the workers make each
     // ZIP's keys as they read it and match them once the catalogue is there;
@@ -112,13 +99,13 @@ void CollectionScan::scanSelectedZips()
     std::optional<DirectoryPrefetch::Listing> listing;
     qsizetype startLookahead = 4096;
     if (!autoAddUnknown) {
-        listing = DirectoryPrefetch::Listing{&m_catalogue, &m_ignore, zipFolder, keepDirectories};
-        if (!keepDirectories)
+        listing = DirectoryPrefetch::Listing{&m_catalogue, &m_ignore, zipFolder, options.keepDirectories};
+        if (!options.keepDirectories)
             startLookahead = 16384;
     }
     DirectoryPrefetch prefetch(zipFolder, std::move(paths), DirectoryPrefetch::defaultWorkers(), 256, startLookahead,
                                listing);
-    if (beforeMatching && !beforeMatching())
+    if (options.beforeMatching && !options.beforeMatching())
         return;
     prefetch.startMatching();
 
@@ -131,34 +118,32 @@ void CollectionScan::scanSelectedZips()
         DirectoryPrefetch::Item item = prefetch.take(qsizetype(i));
         if (!item.match && item.keys)
             item.match = m_matcher.matchKeys(*item.keys);
-        scanZipRow(rows[i], std::move(item.directory), item.match, progress);
-        if (rowScanned)
-            rowScanned(rows[i]);
+        scanZipRow(rows[i], std::move(item.directory), item.match, progress, options);
+        if (options.rowScanned)
+            options.rowScanned(rows[i]);
     }
     m_heldPath.clear();
     m_held = ZipDirectory();
 }
 
-qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts)
-{
-    const qint32 score = m_matcher.scoreZip(path, counts);
-    if (!counts.unreadable)
-        currentZipName = path;
-    return score;
-}
+qint32 CollectionScan::scoreZip(const QString &path, ScoreCounts &counts) { return m_matcher.scoreZip(path, counts); }
 
 void CollectionScan::scanZipRow(int row, Progress &progress)
 {
     ZipDirectoryReader reader(zipFolder);
-    scanZipRow(row, reader.read(m_zipList.cell(row, ZipColumn::filename)), std::nullopt, progress);
+    scanZipRow(row, reader.read(m_rows.relativePath(row)), std::nullopt, progress, ScanOptions{});
     m_heldPath.clear();
     m_held = ZipDirectory();
 }
 
 void CollectionScan::scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match,
-                                Progress &progress)
+                                Progress &progress, const ScanOptions &options)
 {
-    const QString relative = m_zipList.cell(row, ZipColumn::filename);
+    const ZipRow *listed = m_rows.at(row);
+    if (!listed)
+        return;
+    ZipRow record = *listed;
+    const QString &relative = record.relativePath;
     progress.show(QStringLiteral("Scanning files..."), relative);
 
     const QString path = zipFolder + relative;
@@ -168,90 +153,87 @@ void CollectionScan::scanZipRow(int row, ZipDirectory directory, const std::opti
     const qint32 score = match ? m_matcher.scoreMatch(path, *match, counts)
                                : m_matcher.scoreDirectory(path, m_held, counts);
     if (counts.unreadable) {
-        m_zipList.setCell(row, ZipColumn::newFilename, badZipText());
-        if (reportUnreadable)
+        // The row keeps its colour and numbers.
+        record.state = ZipRow::State::Unreadable;
+        m_rows.store(row, record);
+        if (options.reportUnreadable)
             m_prompter.warning(QStringLiteral("Cannot read ZIP file: ") + path + QStringLiteral(" (")
                                + m_held.errorText() + u')');
         return;
     }
-    currentZipName = path;
-    m_zipList.setCell(row, ZipColumn::score, countText(score));
-    m_zipList.setCell(row, ZipColumn::matchCount, countText(counts.matchCount));
-    m_zipList.setCell(row, ZipColumn::missing, countText(counts.missingCount));
-    m_zipList.setCell(row, ZipColumn::extra, countText(counts.extraCount));
 
     // Low scorers join the catalogue before the row is classified: always the
-    // row being scanned, whichever command started the scan.
+    // row being scanned, whichever command started the scan. Its files are
+    // shown with the numbers of this scan and the match it had before.
+    const RowScore numbers{score, counts.matchCount, counts.missingCount, counts.extraCount};
     if (autoAddUnknown && score < m_settings.autoRenameMinScore) {
+        if (!record.verdict)
+            record.verdict = RowVerdict{};
+        record.verdict->score = numbers;
+        m_rows.store(row, record);
         showZipFiles(row);
         appendGameFromListing();
     }
 
     const EntryMatcher &m = m_matcher;
     const GameRecord *game = m_catalogue.findGame(m.bestGameId);
-    const RowClass rowClass =
+    record.verdict =
         classifyRow(relative, m.rowScore, counts, m.bestGameId, m.bestGameName, game ? game->statusBits : 0);
-    m_zipList.setCell(row, ZipColumn::newFilename, rowClass.newFilename);
-    m_zipList.setCell(row, ZipColumn::colourCell, rowClass.colourCell.format());
+    record.verdict->score = numbers;
+    record.state = ZipRow::State::Judged;
+    record.dataBad = false;
+    m_rows.store(row, record);
 }
 
 bool CollectionScan::appendGameFromListing()
 {
+    const QString &name = m_shown.relativePath;
+    if (name.isEmpty())
+        return false;
     for (quint32 id = 0; id < m_catalogue.gameCount; ++id) {
         const GameRecord *game = m_catalogue.findGame(qint32(id));
-        if (game && game->name == currentZipName) {
+        if (game && game->name == name) {
             m_prompter.warning(QStringLiteral("This entry is already in the database! "));
             return false;
         }
     }
     std::vector<FileRecord> files;
-    files.reserve(m_listing.entries.size());
-    for (const auto &[name, entry] : m_listing.entries)
-        files.push_back(entry);
-    m_catalogue.addGame(currentZipName, files, 0);
+    files.reserve(m_shown.files.size());
+    for (const FileRow &row : m_shown.files)
+        files.push_back(row.file);
+    m_catalogue.addGame(name, files, 0);
     return true;
 }
 
-void CollectionScan::showZipFiles() { showZipFiles(m_zipList.firstSelectedRow()); }
+void CollectionScan::showZipFiles() { showZipFiles(m_rows.table().firstSelectedRow()); }
 
 void CollectionScan::showZipFiles(int row)
 {
     folderWarning = false;
-    if (row < 0 || row >= m_zipList.rowCount())
+    const ZipRow *record = m_rows.at(row);
+    if (!record)
         return;
-
-    const QString filename = m_zipList.cell(row, ZipColumn::filename);
-    const QString newFilename = m_zipList.cell(row, ZipColumn::newFilename);
-    QString gameName = newFilename == perfectText()         ? filename
-                       : newFilename == noGoodMatchesText() ? QString()
-                                                            : newFilename;
-    gameName = lastPathComponent(gameName);
-
-    qint32 gameId = -1;
-    const std::optional<quint32> id = ColourCell::parse(m_zipList.cell(row, ZipColumn::colourCell)).gameId();
+    const std::optional<qint32> game = record->matchedGame();
     // An id outside the catalogue (a DAT reloaded since the scan) shows no verdicts.
-    if (!gameName.isEmpty() && id && *id < m_catalogue.gameCount)
-        gameId = qint32(*id);
-    fillFileList(filename, gameId);
+    const qint32 gameId = game && *game >= 0 && quint32(*game) < m_catalogue.gameCount ? *game : -1;
+    fillFileList(record->relativePath, gameId);
 }
 
 void CollectionScan::showShownZipAgain()
 {
-    if (m_shown.zip.isEmpty())
+    if (m_shown.relativePath.isEmpty())
         return;
     if (m_shown.folder != zipFolder) {
         clearFileList();
         return;
     }
-    for (int row = 0; row < m_zipList.rowCount(); ++row) {
-        if (m_zipList.cell(row, ZipColumn::filename) == m_shown.zip) {
-            showZipFiles(row);
-            return;
-        }
+    if (const int row = m_rows.find(m_shown.relativePath); row >= 0) {
+        showZipFiles(row);
+        return;
     }
     // No longer listed: its files without verdicts.
     folderWarning = false;
-    const QString relative = m_shown.zip;
+    const QString relative = m_shown.relativePath;
     fillFileList(relative, -1);
 }
 
@@ -260,14 +242,27 @@ void CollectionScan::clearFileList()
     m_fileList.clear();
     // Emptied, not freed: "-audit -files" shows every ZIP in turn.
     m_shown.folder.clear();
-    m_shown.zip.clear();
+    m_shown.relativePath.clear();
     m_shown.commonFolder.clear();
     m_shown.entries.clear();
+    m_shown.files.clear();
 }
 
 QString CollectionScan::shownZipPath() const
 {
-    return m_shown.zip.isEmpty() ? QString() : m_shown.folder + m_shown.zip;
+    return m_shown.relativePath.isEmpty() ? QString() : m_shown.folder + m_shown.relativePath;
+}
+
+const FileRow *CollectionScan::fileRow(int row) const
+{
+    const qint32 tag = m_fileList.rowTag(row);
+    return tag >= 0 && size_t(tag) < m_shown.files.size() ? &m_shown.files[size_t(tag)] : nullptr;
+}
+
+qint32 CollectionScan::entryIndexOfRow(int row) const
+{
+    const FileRow *file = fileRow(row);
+    return file ? file->entryIndex : -1;
 }
 
 const CollectionScan::ShownEntry *CollectionScan::shownEntry(qint32 directoryIndex) const
@@ -299,7 +294,7 @@ void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
     fileCountLabel = QString::asprintf("%d files", m_listing.entryCount);
 
     m_shown.folder = zipFolder;
-    m_shown.zip = filename;
+    m_shown.relativePath = filename;
     m_shown.commonFolder = m_listing.commonFolder;
     m_shown.entries.resize(directory.entries.size());
     for (const auto &[name, entry] : m_listing.entries) {
@@ -324,21 +319,27 @@ void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
     if (gameId >= 0)
         compareZipWithGame(m_catalogue, m_listing, gameId);
 
-    for (const auto &[name, entry] : m_listing.entries) {
-        if (entry.flags & missingFile)
+    // One record per file in listing order; the list's rows point at them.
+    std::vector<FileRow> &files = m_shown.files;
+    files.reserve(m_listing.entries.size());
+    for (const auto &[name, entry] : m_listing.entries)
+        files.push_back({(entry.flags & missingFile) ? -1 : m_listing.directoryIndex.value(name, -1), entry});
+    for (size_t i = 0; i < files.size(); ++i) {
+        const quint32 flags = files[i].verdict();
+        if (flags & missingFile)
             continue;
-        const bool hidden = ((entry.flags & crcMatch) && hide.matchingCrcs) || (entry.flags == 0 && hide.unknown)
-                            || (entry.flags != 0 && (entry.flags & kFolderFlag) && hide.folders);
+        const bool hidden = ((flags & crcMatch) && hide.matchingCrcs) || (flags == 0 && hide.unknown)
+                            || (flags != 0 && (flags & kFolderFlag) && hide.folders);
         if (!hidden)
-            m_fileList.appendRow(fileRowCells(entry), m_listing.directoryIndex.value(name, -1));
+            m_fileList.appendRow(fileRowCells(files[i].file), qint32(i));
     }
     if (gameId >= 0 && !hide.missing) {
-        for (const auto &[name, entry] : m_listing.entries) {
-            if ((entry.flags & missingFile) && !SplitNameExt(entry.name).base.isEmpty())
-                m_fileList.appendRow(fileRowCells(entry));
+        for (size_t i = 0; i < files.size(); ++i) {
+            const FileRecord &file = files[i].file;
+            if ((file.flags & missingFile) && !SplitNameExt(file.name).base.isEmpty())
+                m_fileList.appendRow(fileRowCells(file), qint32(i));
         }
     }
-    currentZipName = filename;
 }
 
 void CollectionScan::showFileVerdict()
@@ -346,17 +347,11 @@ void CollectionScan::showFileVerdict()
     const std::vector<int> selected = m_fileList.selectedRows();
     if (selected.size() != 1)
         return;
-    const int row = selected.front();
-    // Read before a switch refills the list.
-    const ColourCell rowColour = ColourCell::parse(m_fileList.cell(row, FileColumn::colour));
-
-    QString entryName = m_fileList.cell(row, FileColumn::name);
-    const QString type = m_fileList.cell(row, FileColumn::type).trimmed();
-    if (!type.isEmpty())
-        entryName += u'.' + type;
-    FileRecord entry;
-    if (auto it = m_listing.entries.find(entryName); it != m_listing.entries.end())
-        entry = it->second;
+    // Copied: a switch refills the list. A warning row stands for no file.
+    FileRow shownFile;
+    if (const FileRow *file = fileRow(selected.front()))
+        shownFile = *file;
+    const FileRecord &entry = shownFile.file;
     const quint32 g = entry.flags;
 
     QString t;
@@ -379,11 +374,17 @@ void CollectionScan::showFileVerdict()
         t += QStringLiteral("This file is found in a different entry in the DAT:\r\n") + otherName;
         t += QStringLiteral("\r\nSwitch to this zip?");
         if (m_prompter.question(t)) {
-            const int zipRow = m_zipList.firstSelectedRow();
-            if (zipRow >= 0) {
-                const ColourCell cell = ColourCell::parse(m_zipList.cell(zipRow, ZipColumn::colourCell));
-                m_zipList.setCell(zipRow, ZipColumn::colourCell, cell.withGame(quint32(other)).format());
-                m_zipList.setCell(zipRow, ZipColumn::newFilename, otherName);
+            const int zipRow = m_rows.table().firstSelectedRow();
+            if (const ZipRow *listed = m_rows.at(zipRow)) {
+                // The row keeps its class and colour, and now stands for the other game.
+                ZipRow record = *listed;
+                if (!record.verdict)
+                    record.verdict = RowVerdict{};
+                record.verdict->gameId = other;
+                record.verdict->gameName = otherName;
+                record.verdict->ownName = false;
+                record.state = ZipRow::State::Judged;
+                m_rows.store(zipRow, record);
                 showZipFiles();
             }
         }
@@ -399,7 +400,7 @@ void CollectionScan::showFileVerdict()
                  + QStringLiteral(" other zips, such as\r") + (first ? first->name : QString());
         }
     }
-    if (rowColour.is(CellColours::missingFile))
+    if (shownFile.missingEverywhere())
         t = QStringLiteral("This file is missing from the zip file.\rNo other dat entries for that file found.");
     if (!t.isEmpty())
         m_prompter.information(t);

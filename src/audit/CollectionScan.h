@@ -2,6 +2,8 @@
 
 #include "archive/ZipReader.h"
 #include "audit/EntryMatcher.h"
+#include "audit/FileRow.h"
+#include "audit/ZipRows.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -18,6 +20,23 @@ struct AppSettings;
 struct RunFlags;
 class Prompter;
 struct ZipListing;
+
+// What one scan is asked for beyond the rows: set by its caller for that
+// scan alone.
+struct ScanOptions
+{
+    // Runs once the first directories are being read and before anything is
+    // matched (a catalogue still loading elsewhere is waited for there);
+    // false ends the scan there.
+    std::function<bool()> beforeMatching{};
+    // Runs after each row is scored, while the listing still holds that ZIP.
+    std::function<void(int row)> rowScanned{};
+    // Batch runs say why a ZIP is "-- bad zip file --" (a warning per ZIP).
+    bool reportUnreadable = false;
+    // false: nobody shows a row's files while the scan runs, so a ZIP's
+    // directory is dropped once matching has what it needs of it.
+    bool keepDirectories = true;
+};
 
 // The audit of one ZIP folder: lists its ZIPs into the ZIP list, scores the
 // selected rows against the catalogue, and shows one ZIP's files with their
@@ -46,21 +65,25 @@ public:
     void listZips();
     // Scans every selected row, top to bottom, under one progress window
     // that counts them and can cancel between ZIPs (rows scanned so far keep
-    // their cells). Directories are read ahead on worker threads; each row's
-    // cells are written as it is scored.
-    void scanSelectedZips();
-    // Scores one row's ZIP and writes its cells.
+    // their verdicts). Directories are read ahead on worker threads; each
+    // row's verdict is stored as it is scored.
+    void scanSelectedZips(const ScanOptions &options = {});
+    // Scores one row's ZIP and stores its verdict.
     void scanZipRow(int row, Progress &progress);
-    // Adds the listing to the catalogue as one more game named currentZipName.
-    // false (after a warning) when a game of that name exists.
+    // Adds the shown ZIP to the catalogue as one more game named by its
+    // relative path, with the files the file list was filled from. false
+    // (after a warning) when a game of that name exists, or none is shown.
     bool appendGameFromListing();
 
-    // Scores one ZIP (full path): the matcher's scoreZip, plus currentZipName.
+    // Scores one ZIP (full path): the matcher's scoreZip.
     qint32 scoreZip(const QString &path, ScoreCounts &counts);
 
+    // The ZIP list's rows.
+    ZipRows &zipRows() { return m_rows; }
+    const ZipRows &zipRows() const { return m_rows; }
+
     // Fills the file list for the first selected ZIP row, or for one row.
-    // Each entry's row carries the entry's place in the ZIP's directory as
-    // its tag (ListTable::rowTag); warning rows and missing files carry -1.
+    // Each file row stands for a FileRow (fileRow); warning rows for none.
     void showZipFiles();
     void showZipFiles(int row);
     // Empties the file list: no ZIP is shown any more.
@@ -77,17 +100,30 @@ public:
         quint32 crc = 0;         // as listed (the name's hash for an empty entry)
         quint32 dosDateTime = 0; // as stored
     };
-    // The ZIP whose files the file list shows, relative to zipFolder; empty
-    // when it shows none. Set by showZipFiles, not by selecting a row: entry
-    // commands act on what the user looked at, whatever is selected now.
-    const QString &shownZip() const { return m_shown.zip; }
+    // The ZIP whose files the file list shows: set by showZipFiles, not by
+    // selecting a row, so entry commands act on what the user looked at,
+    // whatever is selected now.
+    struct ShownZip
+    {
+        QString folder;                  // zipFolder when it was shown
+        QString relativePath;            // empty when none is shown
+        QString commonFolder;            // its single top folder ("GAME\"), which the rows leave out
+        std::vector<ShownEntry> entries; // by place in the directory; no name: no row
+        std::vector<FileRow> files;      // in listing order, missing files included
+    };
+    const ShownZip &shown() const { return m_shown; }
+    // Its path relative to zipFolder; empty when none is shown.
+    const QString &shownZip() const { return m_shown.relativePath; }
     // Its full path (the folder it was shown from); empty when none is shown.
     QString shownZipPath() const;
     // Its single top folder ("GAME\"), which the rows leave out; empty when none.
     const QString &shownCommonFolder() const { return m_shown.commonFolder; }
-    // The entry at this place in the shown ZIP's directory; null when a row
-    // with that tag stands for no entry.
+    // The entry at this place in the shown ZIP's directory; null for none.
     const ShownEntry *shownEntry(qint32 directoryIndex) const;
+    // The file a file-list row stands for; null for a warning row.
+    const FileRow *fileRow(int row) const;
+    // The directory place of a file-list row's entry; -1 for none.
+    qint32 entryIndexOfRow(int row) const;
     // "File Info" on the one selected file-list row.
     void showFileVerdict();
 
@@ -103,22 +139,8 @@ public:
     bool autoAddUnknown = false; // "Auto-add unknown files to database"
     HideBoxes hide;
 
-    // Hooks of a scan. beforeMatching runs once the first directories are
-    // being read and before anything is matched (a catalogue still loading
-    // elsewhere is waited for there); false ends the scan there. rowScanned
-    // runs after each row's cells are written, while the listing still
-    // holds that ZIP.
-    std::function<bool()> beforeMatching;
-    std::function<void(int row)> rowScanned;
-    // Batch runs say why a ZIP is "-- bad zip file --" (a warning per ZIP).
-    bool reportUnreadable = false;
-    // false: nobody shows a row's files while the scan runs, so a ZIP's
-    // directory is dropped once matching has what it needs of it.
-    bool keepDirectories = true;
-
     // Scan state.
     QString zipFolder; // ends in a separator
-    QString currentZipName;
     qint32 zipCount = 0;
     QString zipFolderLabel;     // "Zip folder:<folder>,<n> files"
     QString fileCountLabel;     // "%d files"
@@ -128,7 +150,8 @@ private:
     // Refills the file list from relative's directory, compared with gameId (-1: none).
     void fillFileList(const QString &relative, qint32 gameId);
     // match: the directory matched already (elsewhere); empty: matched here.
-    void scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match, Progress &progress);
+    void scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match, Progress &progress,
+                    const ScanOptions &options);
 
     Catalogue &m_catalogue;
     ZipListing &m_listing;
@@ -136,7 +159,7 @@ private:
     const AppSettings &m_settings;
     const RunFlags &m_flags;
     Prompter &m_prompter;
-    ListTable &m_zipList;
+    ZipRows m_rows;
     ListTable &m_fileList;
     EntryMatcher m_matcher;
     // The directory of the row scanned last, for its file list while the scan
@@ -145,12 +168,5 @@ private:
     ZipDirectory m_held;
     // What the file list shows; the listing is refilled by every scan, so
     // the commands' view of the shown ZIP is kept here.
-    struct Shown
-    {
-        QString folder; // zipFolder when it was shown
-        QString zip;
-        QString commonFolder;
-        std::vector<ShownEntry> entries; // by place in the directory; no name: no row
-    };
-    Shown m_shown;
+    ShownZip m_shown;
 };

@@ -238,38 +238,35 @@ qint32 EntryMatcher::scoreMatch(const QString &path, const ListingMatch &match, 
     return rowScore;
 }
 
-RowClass classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts &counts, qint32 bestGameId,
-                     const QString &bestGameName, quint32 gameStatus)
+RowVerdict classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts &counts, qint32 bestGameId,
+                       const QString &bestGameName, quint32 gameStatus)
 {
-    RowClass result;
-    if (rowScore <= 10 && counts.matchCount <= 10) {
-        result.newFilename = noGoodMatchesText();
-        result.colourCell = ColourCell(CellColours::plain);
+    RowVerdict result;
+    result.score = RowScore{rowScore, counts.matchCount, counts.missingCount, counts.extraCount};
+    if (rowScore <= 10 && counts.matchCount <= 10)
         return result;
-    }
-    result.newFilename = lastPathComponent(bestGameName);
-    ColourCell colour(CellColours::plain);
+    result.gameName = lastPathComponent(bestGameName);
+    result.match = RowMatch::Unclassed;
     const qint32 missing = counts.missingCount;
     const qint32 extra = counts.extraCount;
     if (missing > 0 && extra == 0) {
-        colour = ColourCell(CellColours::missingFiles);
+        result.match = RowMatch::MissingFiles;
     } else if (missing > 0 && extra > 0) {
-        colour = ColourCell(CellColours::missingAndExtra);
+        result.match = RowMatch::MissingAndExtra;
     } else if (missing == 0 && extra > 0) {
-        colour = ColourCell(CellColours::extraFiles);
+        result.match = RowMatch::ExtraFiles;
     } else if (missing == 0 && extra == 0 && rowScore == 100) {
-        if (lastPathComponent(filename) == result.newFilename && !counts.ignoreDiscounted) {
-            result.newFilename = perfectText();
-            colour = ColourCell(CellColours::perfect);
+        if (lastPathComponent(filename) == result.gameName && !counts.ignoreDiscounted) {
+            result.match = RowMatch::Perfect;
+            result.ownName = true;
         } else {
-            colour = ColourCell(CellColours::renameNeeded);
+            result.match = RowMatch::Rename;
         }
     }
     // Games carrying the marker date get a blue tint on top of their class colour.
-    if (gameStatus & kMarkerStatusBit)
-        colour = colour.tinted(CellColours::markerTint);
-    if (!colour.is(CellColours::plain))
-        colour = colour.withGame(quint32(bestGameId));
-    result.colourCell = colour;
+    result.marked = (gameStatus & kMarkerStatusBit) != 0;
+    // A row drawn black carries no game: its files are shown without verdicts.
+    if (result.match != RowMatch::Unclassed || result.marked)
+        result.gameId = bestGameId;
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/ColourCell.h"
+#include "audit/ZipRows.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -60,13 +60,6 @@ struct ListingMatch
     qint32 ignoreCount = 0;
 };
 
-// New Filename cell and colour cell of a scored row.
-struct RowClass
-{
-    QString newFilename;
-    ColourCell colourCell;
-};
-
 // Decides which catalogue game a ZIP is, by content, and how well it fits.
 class EntryMatcher
 {
@@ -119,7 +112,7 @@ private:
     std::vector<quint32> m_candidateAt;
 };
 
-// The row's class from scoreZip's results: filename is the row's Filename
+// The row's verdict from scoreZip's results: filename is the row's Filename
 // cell, gameStatus the chosen game's status word after scoring.
-RowClass classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts &counts, qint32 bestGameId,
-                     const QString &bestGameName, quint32 gameStatus);
+RowVerdict classifyRow(const QString &filename, qint32 rowScore, const ScoreCounts &counts, qint32 bestGameId,
+                       const QString &bestGameName, quint32 gameStatus);

@@ -3,6 +3,7 @@
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
+#include "audit/FileRow.h"
 #include "catalogue/Catalogue.h"
 
 #include <algorithm>
@@ -248,3 +249,5 @@ LowBitsVerdict lowBitsVerdict(quint32 flags, const QString &expectedName)
         return {QString(), false};
     }
 }
+
+bool FileRow::missingEverywhere() const { return fileColour(file.flags) == CellColours::missingFile; }

@@ -2,9 +2,11 @@
 
 #include "archive/ZipVerify.h"
 #include "audit/AuditTypes.h"
+#include "audit/ZipRows.h"
 #include "base/ListTable.h"
 #include "base/OneLineText.h"
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "catalogue/DatReader.h"
 #include "core/Commands.h"
 #include "core/CurationSession.h"
@@ -21,6 +23,31 @@
 #include <future>
 
 namespace {
+
+// What work on another thread would have said to the user, kept to be said
+// by the thread that owns the prompter once that work is joined. It asks
+// nothing and chooses nothing; progress is not shown.
+class HeldMessages : public SilentPrompter
+{
+public:
+    void information(const QString &text) override { hold(false, text); }
+    void warning(const QString &text) override { hold(true, text); }
+
+    // Says every message held, in order, to prompter.
+    void tell(Prompter &prompter) const
+    {
+        for (const auto &[warning, text] : m_messages) {
+            if (warning)
+                prompter.warning(text);
+            else
+                prompter.information(text);
+        }
+    }
+
+private:
+    void hold(bool warning, const QString &text) { m_messages.emplace_back(warning, text); }
+    std::vector<std::pair<bool, QString>> m_messages;
+};
 
 void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 {
@@ -41,24 +68,22 @@ void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 // is bad goes to the user (standard error).
 void verifyAndWriteRows(CurationSession &session, const std::function<void(int, const QStringList &)> &writeRow)
 {
-    const ListTable &zipList = session.zipList;
+    const ZipRows &zipRows = session.scan.zipRows();
     std::vector<int> scored;
-    for (int row = 0; row < zipList.rowCount(); ++row) {
-        const QString newFilename = zipList.cell(row, ZipColumn::newFilename);
-        if (!newFilename.isEmpty() && newFilename != badZipText())
+    for (int row = 0; row < zipRows.rowCount(); ++row) {
+        if (const ZipRow *record = zipRows.at(row); record && record->judged())
             scored.push_back(row);
     }
     const std::vector<ZipVerdict> verdicts = verifyZipRows(session, scored);
     std::size_t next = 0;
-    for (int row = 0; row < zipList.rowCount(); ++row) {
+    for (int row = 0; row < zipRows.rowCount(); ++row) {
         QString marker;
         if (next < scored.size() && scored[next] == row) {
             const ZipVerdict &verdict = verdicts[next++];
             marker = verdict.good ? QStringLiteral("ok") : QStringLiteral("bad");
             if (!verdict.good)
                 session.prompter().warning(QStringLiteral("Damaged ZIP file: ") + session.scan.zipFolder
-                                           + zipList.cell(row, ZipColumn::filename) + QStringLiteral(" (")
-                                           + verdict.reason + u')');
+                                           + zipRows.relativePath(row) + QStringLiteral(" (") + verdict.reason + u')');
         }
         writeRow(row, {marker});
     }
@@ -66,10 +91,10 @@ void verifyAndWriteRows(CurationSession &session, const std::function<void(int, 
 
 } // namespace
 
-bool auditFolder(CurationSession &session, const QString &dat, const QString &folder, bool recurse,
-                 const std::function<void(int row)> &rowScanned)
+bool auditFolder(CurationSession &session, const AuditRequest &request, ScanOptions options)
 {
     Prompter &prompter = session.prompter();
+    const QString &folder = request.folder;
     // An unmounted or mistyped folder is not an empty collection.
     if (!QFileInfo(folder).isDir()) {
         prompter.warning(QStringLiteral("Zip folder not found: ") + folder);
@@ -80,34 +105,38 @@ bool auditFolder(CurationSession &session, const QString &dat, const QString &fo
     // A missing file is reported and the audit goes on with an empty list.
     session.ignoreList.loadIgnoreList(prompter);
 
-    session.catalogue.datPath = dat;
+    session.catalogue.datPath = request.dat;
     CollectionScan &scan = session.scan;
-    scan.recursive = recurse;
+    scan.recursive = request.recurse;
     scan.zipFolder = folder;
     if (!scan.zipFolder.endsWith(u'/'))
         scan.zipFolder += u'/';
 
     // The DAT loads on a second thread while the folder is walked and the
     // first directories are read; nothing is matched before it is whole.
-    // Only the DAT load talks to the user until then.
-    std::future<DatReadResult> datLoad =
-        std::async(std::launch::async, [&session] { return session.loadDat(DatSource::CommandLine); });
+    // What the load has to say is said here, once it is joined.
+    HeldMessages datMessages;
+    std::future<DatReadResult> datLoad = std::async(std::launch::async, [&session, &datMessages] {
+        return session.loadDat(DatSource::CommandLine, datMessages);
+    });
     bool datUsable = true;
     auto waitForDat = [&] {
         if (!datLoad.valid())
             return;
         const DatReadResult loaded = datLoad.get();
+        datMessages.tell(prompter);
         datUsable = loaded.usable();
         // Refused at its first game, the DAT would make every ZIP unknown and
         // every game missing: that is no audit, whatever else it holds.
         if (loaded.status == DatReadResult::Status::Corrupt && session.catalogue.gameCount == 0) {
-            prompter.warning(QStringLiteral("No game could be loaded from ") + dat);
+            prompter.warning(QStringLiteral("No game could be loaded from ") + request.dat);
             datUsable = false;
         }
     };
 
-    // The same commands the window runs, without their greying: a DAT of no
-    // games still gets every row scanned.
+    // The same listing the window's Refresh makes; every row is scanned,
+    // without the Scan command's greying: a DAT of no games still gets every
+    // row scanned.
     HeadlessDialogs dialogs;
     CommandContext context{session, prompter, dialogs};
     runCommand(CommandId::RefreshZipList, context);
@@ -116,17 +145,15 @@ bool auditFolder(CurationSession &session, const QString &dat, const QString &fo
 
     // Each row is told as soon as it is scored, from the one reading of its
     // ZIP; a DAT that fails stops the run before that.
-    scan.beforeMatching = [&] {
+    options.beforeMatching = [&] {
         waitForDat();
         return datUsable;
     };
-    scan.rowScanned = rowScanned;
-    scan.reportUnreadable = true;
-    if (zipList.rowCount() > 0)
-        runCommand(CommandId::ScanSelected, context);
-    scan.beforeMatching = nullptr;
-    scan.rowScanned = nullptr;
-    scan.reportUnreadable = false;
+    options.reportUnreadable = true;
+    if (zipList.rowCount() > 0) {
+        ListTable::Hold hold(zipList);
+        scan.scanSelectedZips(options);
+    }
     waitForDat();
     return datUsable;
 }
@@ -146,15 +173,14 @@ int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
         for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
             writeRecord(out, "file", fileList.rowCells(fileRow));
     };
-    const auto rowScanned = [&](int row) {
+    ScanOptions options;
+    options.rowScanned = [&](int row) {
         if (!a.verify)
             writeRow(row, {});
     };
     // Without -files no row's files are shown: the scan need not keep them.
-    session.scan.keepDirectories = a.files;
-    const bool audited = auditFolder(session, a.dat, a.folder, a.recurse, rowScanned);
-    session.scan.keepDirectories = true;
-    if (!audited)
+    options.keepDirectories = a.files;
+    if (!auditFolder(session, a, std::move(options)))
         return 2;
     if (a.verify)
         verifyAndWriteRows(session, writeRow);
@@ -164,8 +190,8 @@ int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
         AuditReportOptions options;
         options.detailed = true;
         options.includePerfect = true;
-        const ReportFileResult written =
-            writeAuditReportFile(a.report, session.catalogue, zipList, options, QDateTime::currentDateTime());
+        const ReportFileResult written = writeAuditReportFile(a.report, session.catalogue, session.scan.zipRows(),
+                                                              options, QDateTime::currentDateTime());
         if (!written) {
             prompter.warning(QStringLiteral("Failed to create ") + a.report + QStringLiteral(" (") + written.reason
                              + u')');

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "audit/CollectionScan.h"
 
-#include <functional>
+#include <QString>
 
 class CurationSession;
 class QTextStream;
@@ -20,13 +20,14 @@ struct AuditRequest
     bool operator==(const AuditRequest &) const = default;
 };
 
-// Audits folder against the DAT at dat, headless, as the window's scan does:
-// the ignore list loaded, the DAT loaded while the folder is walked, every
-// ZIP scored in list order and rowScanned (when set) told each row as it is
-// scored. False, the user told why, when the folder is missing or the DAT
-// cannot be used: not opened, no header, or refused before its first game.
-bool auditFolder(CurationSession &session, const QString &dat, const QString &folder, bool recurse,
-                 const std::function<void(int row)> &rowScanned);
+// Audits request.folder (its sub-folders too with recurse) against the DAT
+// at request.dat, headless, as the window's scan does: the ignore list
+// loaded, the DAT loaded while the folder is walked, every ZIP scored in list
+// order under options (their rowScanned told each row as it is scored). The
+// audit sets the options' beforeMatching and reportUnreadable itself. False,
+// the user told why, when the folder is missing or the DAT cannot be used:
+// not opened, no header, or refused before its first game.
+bool auditFolder(CurationSession &session, const AuditRequest &request, ScanOptions options = {});
 
 // Audits request.folder against request.dat headless on session and prints
 // one line per ZIP (and, with files, its file rows) to out; the session's

@@ -52,12 +52,12 @@ void toggleDatView(CurationSession &s)
     s.scan.clearFileList();
     if (!s.datView)
         return;
+    // The game the selected row proposes, or one named like its ZIP.
     QString wanted;
-    const int row = s.zipList.firstSelectedRow();
-    if (row >= 0) {
-        wanted = s.zipList.cell(row, ZipColumn::newFilename);
-        if (wanted == perfectText() || wanted == noGoodMatchesText())
-            wanted = s.zipList.cell(row, ZipColumn::filename);
+    if (const ZipRow *row = s.scan.zipRows().at(s.zipList.firstSelectedRow()); row && row->judged()) {
+        wanted = row->proposedName();
+        if (wanted.isEmpty())
+            wanted = row->relativePath;
     }
     if (!s.gameListFilled)
         s.fillGameList();
@@ -89,7 +89,9 @@ void loadDatFromChooser(CommandContext &c)
 void makeDat(CommandContext &c)
 {
     CurationSession &s = c.session;
-    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, s.flags.quietMode, c.prompter,
+    // The build may run quieter than the session: its own copy of the flag.
+    bool quiet = s.flags.quietMode;
+    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, quiet, c.prompter,
                 [&c](MakeDatChoices &choices) { return c.dialogs.askMakeDatChoices(choices); });
 }
 
@@ -100,14 +102,15 @@ void generateReport(CommandContext &c)
     options.detailed = settings.detailedReport;
     options.includePerfect = settings.detailedReport && settings.perfectList;
     makeDefaultDosBoxFolder(settings.DOSBoxPath);
-    writeAuditReport(c.session.catalogue, c.session.zipList, options, settings.DOSBoxPath, c.prompter);
+    writeAuditReport(c.session.catalogue, c.session.scan.zipRows(), options, settings.DOSBoxPath, c.prompter);
 }
 
 // At least one row of the ZIP list was scanned against the catalogue.
 bool scanned(const CurationSession &s)
 {
-    for (int row = 0; row < s.zipList.rowCount(); ++row) {
-        if (!s.zipList.cell(row, ZipColumn::newFilename).isEmpty())
+    const ZipRows &rows = s.scan.zipRows();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (const ZipRow *record = rows.at(row); record && record->scanned())
             return true;
     }
     return false;
@@ -207,7 +210,7 @@ std::vector<Command> buildCommands()
              if (!s.scan.appendGameFromListing())
                  return;
              s.gameListFilled = false;
-             appendGameToDat(s.catalogue, s.scan.zipFolder + s.scan.currentZipName, s.zipListing, c.prompter);
+             appendGameToDat(s.catalogue, s.scan.shownZipPath(), s.zipListing, c.prompter);
          }},
         {Id::ViewFile,
          QStringLiteral("View File"),
@@ -218,8 +221,7 @@ std::vector<Command> buildCommands()
          [](C &c) {
              const S &s = c.session;
              // The ZIP the list shows: a scan since may have refilled the listing.
-             ViewZipFile(s.datView, s.fileList, s.scan.shownCommonFolder(), s.scan.shownZipPath(), s.workingFolder(),
-                         c.prompter, c.dialogs);
+             ViewZipFile(s.datView, s.scan, s.fileList, s.workingFolder(), c.prompter, c.dialogs);
          }},
         {Id::AddToIgnoreList,
          QStringLiteral("Add to Ignore List"),

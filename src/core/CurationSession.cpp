@@ -1,5 +1,6 @@
 #include "core/CurationSession.h"
 
+#include "base/ColourCell.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "base/Workspace.h"
@@ -36,9 +37,11 @@ void CurationSession::openDesktop()
                       + QStringLiteral("/Tarvolend/Junk Files (xxxx)(Intros and loaders and junk) [DELETE DELETE].rar");
 }
 
-DatReadResult CurationSession::loadDat(DatSource source)
+DatReadResult CurationSession::loadDat(DatSource source) { return loadDat(source, m_prompter); }
+
+DatReadResult CurationSession::loadDat(DatSource source, Prompter &prompter)
 {
-    const DatReadResult result = readDat(catalogue, m_prompter, flags.quietMode, source);
+    const DatReadResult result = readDat(catalogue, prompter, flags.quietMode, source);
     gameList.clear();
     gameListFilled = false;
     return result;

@@ -37,6 +37,8 @@ public:
     void openDesktop();
     // Loads catalogue.datPath; the game list is rebuilt the next time it is shown.
     DatReadResult loadDat(DatSource source = DatSource::Settings);
+    // The same, telling prompter (not the session's) what the load has to say.
+    DatReadResult loadDat(DatSource source, Prompter &prompter);
     // The exit sequence after the user said Yes: settings saved, catalogue emptied.
     void closeDown();
 

@@ -71,7 +71,7 @@ std::vector<Command> databaseCommands()
          [](C &c) {
              S &s = c.session;
              DatabaseWork work = workOf(c);
-             CommitSelected(work, s.zipList, s.scan.zipFolder, s.settings.collectionPath, s.flags.autoAdd);
+             CommitSelected(work, s.scan.zipRows(), s.scan.zipFolder, s.settings.collectionPath, s.flags.autoAdd);
          },
          {},
          true},

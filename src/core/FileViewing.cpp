@@ -1,8 +1,7 @@
 #include "core/FileViewing.h"
 
 #include "archive/ZipReader.h"
-#include "audit/AuditTypes.h"
-#include "base/ColourCell.h"
+#include "audit/CollectionScan.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
 #include "core/DialogHost.h"
@@ -14,27 +13,25 @@ QString viewerScratchPath(const QString &workingFolder)
     return QDir(workingFolder).filePath(QStringLiteral("tmpfile.xyz"));
 }
 
-bool ViewZipFile(bool datView, const ListTable &fileList, const QString &commonFolder, const QString &zipPath,
-                 const QString &workingFolder, Prompter &prompter, DialogHost &dialogs)
+bool ViewZipFile(bool datView, const CollectionScan &scan, const ListTable &fileList, const QString &workingFolder,
+                 Prompter &prompter, DialogHost &dialogs)
 {
     if (datView)
         return false;
     const int row = fileList.firstSelectedRow();
     if (row < 0)
         return false;
+    const FileRow *file = scan.fileRow(row);
     // A row for a file the ZIP lacks has nothing to show.
-    if (ColourCell::parse(fileList.cell(row, FileColumn::colour)).is(CellColours::missingFile))
+    if (file && file->missingEverywhere())
         return false;
 
-    // The list shows names without the common folder; the archive holds them with it.
-    QString entryName = commonFolder + fileList.cell(row, FileColumn::name) + u'.'
-                        + fileList.cell(row, FileColumn::type);
-    if (entryName.endsWith(u'.'))
-        entryName.chop(1);
-
+    // The entry as the archive holds it, common folder included.
+    const CollectionScan::ShownEntry *entry = file ? scan.shownEntry(file->entryIndex) : nullptr;
+    const QString entryName = entry ? entry->name : QString();
     QDir().mkpath(workingFolder);
     const QString scratch = viewerScratchPath(workingFolder);
-    if (!ExtractZipEntry(zipPath, entryName, scratch)) {
+    if (entryName.isEmpty() || !ExtractZipEntry(scan.shownZipPath(), entryName, scratch)) {
         prompter.warning(
             QStringLiteral("Failed to open/extract file.  zip might be using a very old compression method."));
         return false;

@@ -4,7 +4,6 @@
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
 #include "audit/FileVerdicts.h"
-#include "base/ColourCell.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "catalogue/DatWriter.h"
@@ -31,18 +30,16 @@ std::vector<MissingGame> collectMissingGames(CurationSession &session)
     }
     // Each scored row is compared with its game again, which marks the
     // catalogue files its ZIP holds.
-    const ListTable &zipList = session.zipList;
+    const ZipRows &rows = session.scan.zipRows();
     ZipListing listing;
-    for (int row = 0; row < zipList.rowCount(); ++row) {
-        const QString newFilename = zipList.cell(row, ZipColumn::newFilename);
-        if (newFilename.isEmpty() || newFilename == noGoodMatchesText() || newFilename == badZipText())
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const ZipRow *record = rows.at(row);
+        const std::optional<qint32> id = record ? record->matchedGame() : std::nullopt;
+        if (!id || *id < 0 || quint32(*id) >= catalogue.gameCount)
             continue;
-        const std::optional<quint32> id = ColourCell::parse(zipList.cell(row, ZipColumn::colourCell)).gameId();
-        if (!id || *id >= catalogue.gameCount)
-            continue;
-        const QString path = session.scan.zipFolder + zipList.cell(row, ZipColumn::filename);
+        const QString path = session.scan.zipFolder + record->relativePath;
         if (LoadZipListing(listing, path, true, true, session.ignoreList.predicate()))
-            compareZipWithGame(catalogue, listing, qint32(*id));
+            compareZipWithGame(catalogue, listing, *id);
     }
 
     std::vector<MissingGame> missing;
@@ -89,7 +86,11 @@ FixDatSummary writeFixDatFile(CurationSession &session, const QString &path, Pro
 
 int runFixDat(CurationSession &session, const FixDatRequest &request, QTextStream &out)
 {
-    if (!auditFolder(session, request.dat, request.folder, request.recurse, {}))
+    AuditRequest audit;
+    audit.dat = request.dat;
+    audit.folder = request.folder;
+    audit.recurse = request.recurse;
+    if (!auditFolder(session, audit))
         return 2;
     const FixDatSummary summary = writeFixDatFile(session, request.out, session.prompter());
     if (!summary.written)

@@ -25,7 +25,7 @@ bool entriesSelected(const S &s) { return !s.datView && !s.scan.shownZip().isEmp
 EntryCommands entryCommands(C &c)
 {
     S &s = c.session;
-    return EntryCommands(s.scan, s.zipList, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder());
+    return EntryCommands(s.scan, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder());
 }
 
 // The folder that holds the collection folder: where an exported listing is offered to go.
@@ -41,7 +41,7 @@ std::function<void(C &)> exportListing(ListingColours colours, ListingTarget tar
 {
     return [colours, target](C &c) {
         const S &s = c.session;
-        exportFileListing(s.fileList, s.scan.currentZipName, colours, target, collectionParent(s.scan.zipFolder),
+        exportFileListing(s.fileList, s.scan.shownZip(), colours, target, collectionParent(s.scan.zipFolder),
                           c.prompter);
     };
 }
@@ -77,7 +77,7 @@ std::vector<Command> repairCommands()
          [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
          [](C &c) {
              S &s = c.session;
-             FixSelectedZips(s.scan, s.catalogue, s.zipList, c.prompter, s.flags.quietMode);
+             FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode);
          }},
         {Id::ExportListingToClipboard,
          QStringLiteral("No color"),

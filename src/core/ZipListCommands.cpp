@@ -18,7 +18,10 @@ using S = CurationSession;
 bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
 bool zipsSelected(const S &s) { return hasSelection(s.zipList); }
 
-WholeZipCommands wholeZips(C &c) { return WholeZipCommands(c.session.scan.zipFolder, c.session.zipList, c.prompter); }
+WholeZipCommands wholeZips(C &c)
+{
+    return WholeZipCommands(c.session.scan.zipFolder, c.session.scan.zipRows(), c.prompter);
+}
 
 AskName askName(C &c)
 {
@@ -81,7 +84,7 @@ std::vector<Command> zipListCommands()
          },
          [](C &c) {
              S &s = c.session;
-             MergeSelectedZips(s.scan, s.zipList, c.prompter, s.flags.quietMode);
+             MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode);
          }},
         {Id::MoveToFolder, QStringLiteral("Browse"), {}, Scope::ZipList, true, zipsSelected, moveToChosenFolder, move},
         {Id::MoveHome,

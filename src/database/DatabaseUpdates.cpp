@@ -3,6 +3,7 @@
 #include "archive/CSADirRead.h"
 #include "archive/FileDosTime.h"
 #include "audit/AuditTypes.h"
+#include "audit/ZipRows.h"
 #include "base/FileMove.h"
 #include "base/ListTable.h"
 #include "base/OperationError.h"
@@ -222,7 +223,7 @@ bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName, co
     return true;
 }
 
-void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFolder, const QString &collectionRoot,
+void CommitSelected(DatabaseWork &work, ZipRows &zipRows, const QString &zipFolder, const QString &collectionRoot,
                     bool autoAdd)
 {
     CollectionDb &db = work.db;
@@ -231,8 +232,8 @@ void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFo
         return;
     const CdizInfo parser(work.prompter);
     const CommitMode mode = autoAdd ? CommitMode::AutoAdd : CommitMode::Manual;
-    for (int row = zipList.firstSelectedRow(); row >= 0; row = zipList.firstSelectedRow()) {
-        const QString relative = zipList.cell(row, ZipColumn::filename);
+    for (int row = zipRows.table().firstSelectedRow(); row >= 0; row = zipRows.table().firstSelectedRow()) {
+        const QString relative = zipRows.relativePath(row);
         if (!parser.ParseName(relative, false, db.currentEntry, true)) {
             work.prompter.warning(QStringLiteral("Fix filename and try again."));
             return;
@@ -255,7 +256,7 @@ void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFo
                 work.prompter.warning(QStringLiteral("Error moving file! ") + source);
             return;
         }
-        zipList.removeRow(row);
+        zipRows.remove(row);
     }
 }
 

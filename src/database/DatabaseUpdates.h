@@ -5,7 +5,7 @@
 class CollectionDb;
 class DatabaseDialogs;
 struct RowWriteStep;
-class ListTable;
+class ZipRows;
 class Prompter;
 struct EntryRecord;
 
@@ -49,7 +49,7 @@ bool CommitEntry(DatabaseWork &work, CommitMode mode, const QString &oldName, co
 // from zipFolder into its place under collectionRoot; its row then leaves
 // the list. A move never replaces a file, and a ZIP that cannot be moved
 // leaves no row behind: the command stops with a message.
-void CommitSelected(DatabaseWork &work, ListTable &zipList, const QString &zipFolder, const QString &collectionRoot,
+void CommitSelected(DatabaseWork &work, ZipRows &zipRows, const QString &zipFolder, const QString &collectionRoot,
                     bool autoAdd);
 
 // "mdb check": the report of files under the collection folder that the

@@ -31,16 +31,16 @@ QString bareName(const QString &entryName) { return entryName.mid(entryName.last
 
 } // namespace
 
-EntryCommands::EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
-                             Prompter &prompter, bool quiet, const QString &workingFolder)
-    : m_scan(scan), m_zipList(zipList), m_fileList(fileList), m_catalogue(catalogue), m_prompter(prompter),
+EntryCommands::EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
+                             bool quiet, const QString &workingFolder)
+    : m_scan(scan), m_rows(scan.zipRows()), m_fileList(fileList), m_catalogue(catalogue), m_prompter(prompter),
       m_quiet(quiet), m_workingFolder(workingFolder)
 {
 }
 
-EntryCommands::EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
-                             Prompter &prompter, bool quiet)
-    : EntryCommands(scan, zipList, fileList, catalogue, prompter, quiet, QDir::tempPath())
+EntryCommands::EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
+                             bool quiet)
+    : EntryCommands(scan, fileList, catalogue, prompter, quiet, QDir::tempPath())
 {
 }
 
@@ -67,7 +67,7 @@ QString EntryCommands::listedZipRefusal(const QString &path)
 
 const CollectionScan::ShownEntry *EntryCommands::entryOfRow(int row) const
 {
-    return m_scan.shownEntry(m_fileList.rowTag(row));
+    return m_scan.shownEntry(m_scan.entryIndexOfRow(row));
 }
 
 QString EntryCommands::listedName(const CollectionScan::ShownEntry &entry) const
@@ -85,9 +85,8 @@ bool EntryCommands::isCollectionZip(const QString &path) const
         return false;
     // Letter case aside: on a folder that ignores it, GAME.ZIP and game.zip are one file.
     const QString relative = target.mid(folder.size());
-    for (int row = 0; row < m_zipList.rowCount(); ++row) {
-        if (QDir::fromNativeSeparators(m_zipList.cell(row, ZipColumn::filename)).compare(relative, Qt::CaseInsensitive)
-            == 0)
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        if (QDir::fromNativeSeparators(m_rows.relativePath(row)).compare(relative, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -106,7 +105,7 @@ void EntryCommands::deleteFromZip()
     std::vector<int> doomed;
     for (int row : rows) {
         const CollectionScan::ShownEntry *entry = entryOfRow(row);
-        const int index = m_fileList.rowTag(row);
+        const int index = m_scan.entryIndexOfRow(row);
         if (!entry || !EntryStillNamed(editor, index, entry->name)) {
             m_prompter.warning(QStringLiteral("Error modifying zip file"));
             break;
@@ -132,7 +131,7 @@ void EntryCommands::renameZipFile(const AskName &askName)
         return;
     entered.replace(u'\t', u' ');
     const ZipEditResult result =
-        RenameZipEntryAt(zip, m_fileList.rowTag(row), oldName,
+        RenameZipEntryAt(zip, m_scan.entryIndexOfRow(row), oldName,
                          m_scan.shownCommonFolder() + withoutLeadingSeparators(entered.trimmed()), m_prompter, m_quiet);
     if (result != ZipEditResult::Done)
         m_prompter.warning(QStringLiteral("Something bad happened\r\n"));
@@ -149,7 +148,7 @@ std::vector<std::pair<int, QString>> EntryCommands::extractHere()
     editor.openForUpdate(zip);
     for (int row : m_fileList.selectedRows()) {
         const CollectionScan::ShownEntry *entry = entryOfRow(row);
-        const int index = m_fileList.rowTag(row);
+        const int index = m_scan.entryIndexOfRow(row);
         // A row the ZIP no longer holds is passed over, as a name not found is.
         if (!entry || !EntryStillNamed(editor, index, entry->name))
             continue;
@@ -190,7 +189,7 @@ void EntryCommands::copyRowsToRoot(const std::vector<int> &rows, const QString &
     bool added = false;
     for (int row : rows) {
         const CollectionScan::ShownEntry *entry = entryOfRow(row);
-        const int index = m_fileList.rowTag(row);
+        const int index = m_scan.entryIndexOfRow(row);
         if (!entry || !EntryStillNamed(source, index, entry->name))
             continue;
         const QString bare = bareName(entry->name);
@@ -236,27 +235,18 @@ void EntryCommands::extractToZip(const AskName &askName)
     const std::vector<int> rows = m_fileList.selectedRows();
     if (relative.isEmpty() || rows.empty())
         return;
-    int zipRow = -1;
-    for (int r = 0; r < m_zipList.rowCount() && zipRow < 0; ++r) {
-        if (m_zipList.cell(r, ZipColumn::filename) == relative)
-            zipRow = r;
-    }
+    const ZipRow *shownRow = m_rows.at(m_rows.find(relative));
+    const QString game = shownRow ? shownRow->proposedName() : QString();
     const qsizetype cut = std::max(relative.lastIndexOf(u'/'), relative.lastIndexOf(u'\\'));
     const QString folderPart = relative.left(cut + 1);
-    const QString game = m_zipList.cell(zipRow, ZipColumn::newFilename);
-    const bool named = !game.isEmpty() && game != noGoodMatchesText() && game != perfectText() && game != badZipText();
-    QString target = named ? folderPart + game : relative;
+    QString target = game.isEmpty() ? relative : folderPart + game;
     if (!askName(target) || target.isEmpty())
         return;
 
     Progress progress(m_prompter, m_quiet, QStringLiteral("Unzipping file..."));
     copyRowsToRoot(rows, m_scan.zipFolder + target);
-    bool listed = false;
-    for (int r = 0; r < m_zipList.rowCount() && !listed; ++r)
-        listed = m_zipList.cell(r, ZipColumn::filename) == target;
-    if (!listed && PathTaken(m_scan.zipFolder + target))
-        m_zipList.appendRow({CellColours::plain.toString(), target, QString(), QString(), QString(), QString(),
-                             QString()});
+    if (m_rows.find(target) < 0 && PathTaken(m_scan.zipFolder + target))
+        m_rows.append(target);
     m_scan.showShownZipAgain();
 }
 
@@ -274,7 +264,7 @@ void EntryCommands::touchFiles(const AskTimestamp &askTimestamp)
         quint32 when = entry->dosDateTime;
         if (!askTimestamp(when, listedName(*entry) + QStringLiteral("  ") + formatDosDateTime(when)))
             continue;
-        SetZipEntryTimeAt(zip, m_fileList.rowTag(row), name, when, m_prompter, m_quiet);
+        SetZipEntryTimeAt(zip, m_scan.entryIndexOfRow(row), name, when, m_prompter, m_quiet);
     }
     m_scan.showShownZipAgain();
 }
@@ -298,9 +288,9 @@ void EntryCommands::addToJunkArchive(const QString &junkArchive)
 
 void EntryCommands::addDroppedFiles(const QStringList &paths)
 {
-    if (m_zipList.selectedRows().size() != 1)
+    if (m_rows.table().selectedRows().size() != 1)
         return;
-    const QString zip = m_scan.zipFolder + m_zipList.cell(m_zipList.firstSelectedRow(), ZipColumn::filename);
+    const QString zip = m_scan.zipFolder + m_rows.relativePath(m_rows.table().firstSelectedRow());
     for (const QString &path : paths) {
         // A folder has no content to store.
         if (QFileInfo(path).isFile())
@@ -311,7 +301,7 @@ void EntryCommands::addDroppedFiles(const QStringList &paths)
 
 void EntryCommands::unzipToDosBox(const QString &dosBoxFolder)
 {
-    const int row = m_zipList.firstSelectedRow();
+    const int row = m_rows.table().firstSelectedRow();
     // Without a DOSBox folder the names would land below the file-system root.
     if (row < 0 || dosBoxFolder.trimmed().isEmpty())
         return;
@@ -320,6 +310,6 @@ void EntryCommands::unzipToDosBox(const QString &dosBoxFolder)
         return;
     }
     // Entries that cannot be unpacked, or whose files were kept, are simply missing from the folder.
-    UnzipAll(m_scan.zipFolder + m_zipList.cell(row, ZipColumn::filename), dosBoxFolder,
+    UnzipAll(m_scan.zipFolder + m_rows.relativePath(row), dosBoxFolder,
              [this](const QString &path) { return m_prompter.question(replaceQuestion(path)); });
 }

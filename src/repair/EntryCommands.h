@@ -31,11 +31,11 @@ class EntryCommands
 public:
     // workingFolder: the session's workspace, where files are unpacked that
     // cannot be copied from one ZIP into another as they are.
-    EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
-                  Prompter &prompter, bool quiet, const QString &workingFolder);
+    EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter, bool quiet,
+                  const QString &workingFolder);
     // As above, with the system's temporary folder as the workspace.
-    EntryCommands(CollectionScan &scan, ListTable &zipList, ListTable &fileList, const Catalogue &catalogue,
-                  Prompter &prompter, bool quiet);
+    EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
+                  bool quiet);
 
     // "Delete from zip": asks once, then deletes each row's entry; stops at
     // the first name the ZIP does not hold, keeping what was deleted.
@@ -81,7 +81,7 @@ private:
     void copyRowsToRoot(const std::vector<int> &rows, const QString &targetPath);
 
     CollectionScan &m_scan;
-    ListTable &m_zipList;
+    ZipRows &m_rows;
     ListTable &m_fileList;
     const Catalogue &m_catalogue;
     Prompter &m_prompter;

@@ -70,13 +70,16 @@ bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, P
     return true;
 }
 
-void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, ListTable &zipList, Prompter &prompter,
-                     bool quiet)
+void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter &prompter, bool quiet)
 {
+    ZipRows &rows = scan.zipRows();
     const QString scanning = QStringLiteral("Scanning file...");
     Progress progress(prompter, quiet, scanning);
-    for (int row : zipList.selectedRows()) {
-        const QString path = scan.zipFolder + zipList.cell(row, ZipColumn::filename);
+    for (int row : rows.table().selectedRows()) {
+        const ZipRow *listed = rows.at(row);
+        if (!listed)
+            continue;
+        const QString path = scan.zipFolder + listed->relativePath;
         progress.show(scanning, path);
         ScoreCounts counts;
         const qint32 score = scan.scoreZip(path, counts);
@@ -90,7 +93,7 @@ void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, ListTable
             && isPlainFileName(gameName)) {
             // Never over another file; the row follows only a move that happened.
             if (QFile::rename(path, scan.zipFolder + gameName))
-                zipList.setCell(row, ZipColumn::filename, gameName);
+                rows.store(row, renamedRow(*rows.at(row), gameName));
         }
         scan.scanZipRow(row, progress);
     }

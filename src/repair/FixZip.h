@@ -5,7 +5,7 @@
 
 class Catalogue;
 class CollectionScan;
-class ListTable;
+
 class Prompter;
 
 // "Fix Zipfile": gives every file of the ZIP that a file of the game names
@@ -19,5 +19,4 @@ bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, P
 // Fixes every selected ZIP row that holds all of its game's files (score 100
 // or more), moves the ZIP to the game's name in the ZIP folder when that name
 // is free, and scans the row again.
-void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, ListTable &zipList, Prompter &prompter,
-                     bool quiet);
+void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter &prompter, bool quiet);

@@ -1,23 +1,14 @@
 #include "repair/WholeZipCommands.h"
 
-#include "audit/AuditTypes.h"
-#include "base/ColourCell.h"
+#include "audit/ZipRows.h"
 #include "base/ListTable.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
-#include "base/ScanfNumber.h"
 #include "base/Settings.h"
 
 #include <QDir>
 
 namespace {
-
-// New Filename holds a game's name, not one of the scan's notes.
-bool namesGame(const QString &newFilename)
-{
-    return !newFilename.isEmpty() && newFilename != perfectText() && newFilename != noGoodMatchesText()
-           && newFilename != badZipText();
-}
 
 // A game name from the DAT becomes a file name inside the row's folder: one
 // that would name a folder or climb out of it is not a name to move to.
@@ -42,8 +33,8 @@ QString renameFailureText(const std::vector<RenameFailure> &failures)
 
 } // namespace
 
-WholeZipCommands::WholeZipCommands(const QString &zipFolder, ListTable &zipList, Prompter &prompter)
-    : m_zipFolder(zipFolder), m_zipList(zipList), m_prompter(prompter)
+WholeZipCommands::WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter)
+    : m_zipFolder(zipFolder), m_rows(rows), m_zipList(rows.table()), m_prompter(prompter)
 {
 }
 
@@ -55,15 +46,17 @@ QString WholeZipCommands::folderPart(const QString &relative)
 
 std::optional<RenameFailure> WholeZipCommands::renameRow(int row, const QString &newName)
 {
-    const QString old = m_zipList.cell(row, ZipColumn::filename);
+    const ZipRow *listed = m_rows.at(row);
+    if (!listed)
+        return std::nullopt;
+    const QString old = listed->relativePath;
     if (newName.isEmpty())
         return RenameFailure{m_zipFolder + old, QStringLiteral("no new name given")};
     // Its own name, or the same name in another case, is no clash with another file.
     const FileMoveResult moved = moveFileNoReplaceWithReason(m_zipFolder + old, m_zipFolder + newName);
     if (!moved)
         return RenameFailure{m_zipFolder + old, moved.reason};
-    m_zipList.setCell(row, ZipColumn::filename, newName);
-    m_zipList.setCell(row, ZipColumn::newFilename, QString());
+    m_rows.store(row, renamedRow(*listed, newName));
     return std::nullopt;
 }
 
@@ -81,12 +74,14 @@ void WholeZipCommands::autoRenameSelected(qint32 minScore)
     int renamed = 0;
     std::vector<RenameFailure> failures;
     for (int row : rows) {
-        quint32 bits = 0;
-        const qint32 score = ScanfNumber::parseDecimal(m_zipList.cell(row, ZipColumn::score), bits) ? qint32(bits) : 0;
-        const QString game = m_zipList.cell(row, ZipColumn::newFilename);
-        if (score < minScore || !namesGame(game))
+        const ZipRow *listed = m_rows.at(row);
+        if (!listed)
             continue;
-        const QString old = m_zipList.cell(row, ZipColumn::filename);
+        const QString game = listed->proposedName();
+        const qint32 score = listed->verdict && listed->verdict->score ? listed->verdict->score->score : 0;
+        if (score < minScore || game.isEmpty())
+            continue;
+        const QString old = listed->relativePath;
         if (!isPlainFileName(game)) {
             failures.push_back({m_zipFolder + old, QStringLiteral("the new name is not a plain file name")});
             continue;
@@ -104,12 +99,13 @@ void WholeZipCommands::autoRenameSelected(qint32 minScore)
 
 void WholeZipCommands::renameManually(const AskName &askName)
 {
-    const int row = m_zipList.firstSelectedRow();
-    if (row < 0)
+    const ZipRow *listed = m_rows.at(m_zipList.firstSelectedRow());
+    if (!listed)
         return;
-    const QString old = m_zipList.cell(row, ZipColumn::filename);
-    const QString game = m_zipList.cell(row, ZipColumn::newFilename);
-    QString entered = namesGame(game) ? folderPart(old) + game : old;
+    const int row = m_zipList.firstSelectedRow();
+    const QString old = listed->relativePath;
+    const QString game = listed->proposedName();
+    QString entered = game.isEmpty() ? old : folderPart(old) + game;
     if (!askName(entered))
         return;
     entered.replace(u'\t', u' ');
@@ -134,8 +130,8 @@ void WholeZipCommands::renameFromClipboard(const QString &clipboardText, const A
 void WholeZipCommands::forgetMatch()
 {
     for (int row : m_zipList.selectedRows()) {
-        m_zipList.setCell(row, ZipColumn::newFilename, noGoodMatchesText());
-        m_zipList.setCell(row, ZipColumn::colourCell, CellColours::plain.toString());
+        if (const ZipRow *listed = m_rows.at(row))
+            m_rows.store(row, forgottenRow(*listed));
     }
 }
 
@@ -149,15 +145,15 @@ void WholeZipCommands::deleteZipRows(bool deleteFiles, const FileDisposal &dispo
     for (int row = m_zipList.firstSelectedRow(); row >= 0; row = m_zipList.firstSelectedRow()) {
         // A ZIP that cannot be taken away still leaves the list.
         if (deleteFiles)
-            dispose(m_zipFolder + m_zipList.cell(row, ZipColumn::filename));
-        m_zipList.removeRow(row);
+            dispose(m_zipFolder + m_rows.relativePath(row));
+        m_rows.remove(row);
     }
 }
 
 void WholeZipCommands::moveSelectedZips(const QString &destination)
 {
     for (int row = m_zipList.firstSelectedRow(); row >= 0; row = m_zipList.firstSelectedRow()) {
-        const QString relative = m_zipList.cell(row, ZipColumn::filename);
+        const QString relative = m_rows.relativePath(row);
         const QString name = relative.mid(folderPart(relative).size());
         // Without a destination the name would land wherever the program was started.
         const FileMoveResult moved =
@@ -169,7 +165,7 @@ void WholeZipCommands::moveSelectedZips(const QString &destination)
                                + moved.reason);
             return;
         }
-        m_zipList.removeRow(row);
+        m_rows.remove(row);
     }
 }
 
@@ -177,9 +173,11 @@ void WholeZipCommands::exportSelection(const QString &dosBoxPath)
 {
     QString text;
     for (int row : m_zipList.selectedRows()) {
-        text += m_zipFolder + m_zipList.cell(row, ZipColumn::filename);
-        const QString game = m_zipList.cell(row, ZipColumn::newFilename);
-        if (game != perfectText() && game != noGoodMatchesText() && !game.isEmpty())
+        const ZipRow *listed = m_rows.at(row);
+        if (!listed)
+            continue;
+        text += m_zipFolder + listed->relativePath;
+        if (const QString game = listed->proposedName(); !game.isEmpty())
             text += QStringLiteral(" | ") + game;
         text += QStringLiteral("\r\n");
     }

@@ -9,6 +9,7 @@
 
 class ListTable;
 class Prompter;
+class ZipRows;
 
 // A ZIP that kept its name, and the system's reason.
 struct RenameFailure
@@ -25,7 +26,7 @@ struct RenameFailure
 class WholeZipCommands
 {
 public:
-    WholeZipCommands(const QString &zipFolder, ListTable &zipList, Prompter &prompter);
+    WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter);
 
     // Gives every selected row scoring at least minScore the name in New Filename;
     // the rows that keep their names are listed in one message at the end.
@@ -58,6 +59,7 @@ private:
     void renameRowOrSay(int row, const QString &newName);
 
     QString m_zipFolder;
-    ListTable &m_zipList;
+    ZipRows &m_rows;
+    ListTable &m_zipList; // the rows' table: their order and selection
     Prompter &m_prompter;
 };

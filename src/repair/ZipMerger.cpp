@@ -40,13 +40,13 @@ bool nothingAt(const QString &path) { return !QFileInfo::exists(path) && !QFileI
 
 } // namespace
 
-bool MergeSelectedZips(CollectionScan &scan, ListTable &zipList, Prompter &prompter, bool quiet)
+bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet)
 {
-    const std::vector<int> rows = zipList.selectedRows();
+    ZipRows &zipRows = scan.zipRows();
+    const std::vector<int> rows = zipRows.table().selectedRows();
     if (rows.empty())
         return false;
-    const QString newName =
-        mergedName(zipList.cell(rows.front(), ZipColumn::filename), zipList.cell(rows.back(), ZipColumn::filename));
+    const QString newName = mergedName(zipRows.relativePath(rows.front()), zipRows.relativePath(rows.back()));
     const QString newPath = scan.zipFolder + newName;
     const QString taken = QStringLiteral("Error! ") + newPath + QStringLiteral(" already exists.");
     if (!nothingAt(newPath)) {
@@ -62,7 +62,7 @@ bool MergeSelectedZips(CollectionScan &scan, ListTable &zipList, Prompter &promp
     std::vector<std::unique_ptr<ZipEditor>> sources;
     for (int row : rows) {
         auto source = std::make_unique<ZipEditor>();
-        source->openForUpdate(scan.zipFolder + zipList.cell(row, ZipColumn::filename));
+        source->openForUpdate(scan.zipFolder + zipRows.relativePath(row));
         for (int i = 0; i < source->entryCount(); ++i) {
             const ZipEntryInfo info = source->entryInfo(i);
             const QString key = info.name.toUpper();
@@ -111,7 +111,7 @@ bool MergeSelectedZips(CollectionScan &scan, ListTable &zipList, Prompter &promp
         prompter.warning(taken);
         return false;
     }
-    zipList.appendRow({CellColours::plain.toString(), newName, QString(), QString(), QString(), QString(), QString()});
+    zipRows.append(newName);
     ++scan.zipCount;
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 class CollectionScan;
-class ListTable;
+
 class Prompter;
 
 // "Merge Selected": the selected ZIPs, in list order, into one new ZIP beside
@@ -13,4 +13,4 @@ class Prompter;
 // with what was meant to go in before it joins the list; the sources are
 // never changed, and a file already named like the new ZIP is never replaced.
 // false when the user stopped at a collision or the new ZIP could not take its name.
-bool MergeSelectedZips(CollectionScan &scan, ListTable &zipList, Prompter &prompter, bool quiet);
+bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet);

@@ -1,7 +1,7 @@
 #include "reports/AuditReport.h"
 
 #include "audit/AuditTypes.h"
-#include "base/ListTable.h"
+#include "audit/ZipRows.h"
 #include "base/Prompter.h"
 #include "base/ReplaceFile.h"
 #include "catalogue/Catalogue.h"
@@ -16,7 +16,7 @@ QString heading(const char *title) { return QString::fromLatin1(title) + u'\n'; 
 
 } // namespace
 
-QString composeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
+QString composeAuditReport(const Catalogue &catalogue, const ZipRows &zipRows, const AuditReportOptions &options,
                            const QDateTime &now)
 {
     // English names whatever the user's locale, as the stamp always had.
@@ -80,11 +80,11 @@ QString composeAuditReport(const Catalogue &catalogue, const ListTable &zipList,
 
     t += kDashes + heading("--        Scan Results           --") + kDashes;
     // The first row never scanned ends the section, whatever follows it.
-    for (int row = 0; row < zipList.rowCount(); ++row) {
-        const QString newFilename = zipList.cell(row, ZipColumn::newFilename);
-        if (newFilename.isEmpty())
+    for (int row = 0; row < zipRows.rowCount(); ++row) {
+        const ZipRow *record = zipRows.at(row);
+        if (!record || !record->scanned())
             break;
-        t += lastPathComponent(zipList.cell(row, ZipColumn::filename)) + QStringLiteral("| ") + newFilename + u'\n';
+        t += lastPathComponent(record->relativePath) + QStringLiteral("| ") + newFilenameText(*record) + u'\n';
     }
     return t;
 }
@@ -96,23 +96,23 @@ QByteArray encodeAuditReport(const QString &text)
     return QByteArrayLiteral("\xEF\xBB\xBF") + crlf.toUtf8();
 }
 
-ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
+ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ZipRows &zipRows,
                                       const AuditReportOptions &options, const QDateTime &now)
 {
     ReplaceFile file(path);
-    if (file.writeAll(encodeAuditReport(composeAuditReport(catalogue, zipList, options, now))))
+    if (file.writeAll(encodeAuditReport(composeAuditReport(catalogue, zipRows, options, now))))
         return {};
     return {file.reason()};
 }
 
-void writeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
+void writeAuditReport(const Catalogue &catalogue, const ZipRows &zipRows, const AuditReportOptions &options,
                       const QString &folder, Prompter &prompter, const ReportClock &clock)
 {
     QString path = folder;
     if (!path.endsWith(u'/') && !path.endsWith(u'\\'))
         path += u'/';
     path += QStringLiteral("TLreport.txt");
-    const ReportFileResult written = writeAuditReportFile(path, catalogue, zipList, options, clock());
+    const ReportFileResult written = writeAuditReportFile(path, catalogue, zipRows, options, clock());
     if (written)
         prompter.information(QStringLiteral("File ") + path + QStringLiteral(" created."));
     else

@@ -7,7 +7,7 @@
 #include <functional>
 
 class Catalogue;
-class ListTable;
+class ZipRows;
 class Prompter;
 
 struct AuditReportOptions
@@ -21,7 +21,7 @@ using ReportClock = std::function<QDateTime()>;
 
 // The report text with "\n" line ends, from the games' status bits and the
 // ZIP list's Filename and New Filename cells.
-QString composeAuditReport(const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options,
+QString composeAuditReport(const Catalogue &catalogue, const ZipRows &zipRows, const AuditReportOptions &options,
                            const QDateTime &now);
 
 // The file's bytes: UTF-8 with a byte-order mark, CR LF line ends.
@@ -38,11 +38,11 @@ struct ReportFileResult
 // Writes the report to path whole or not at all (beside it, then renamed
 // over it). Only a regular file, new or existing, is written: a FIFO or a
 // device at path is refused.
-ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ListTable &zipList,
+ReportFileResult writeAuditReportFile(const QString &path, const Catalogue &catalogue, const ZipRows &zipRows,
                                       const AuditReportOptions &options, const QDateTime &now);
 
 // "Generate have/miss report": TLreport.txt in folder, then the "created" box
 // (or a warning naming the file and the reason when it cannot be written).
 void writeAuditReport(
-    const Catalogue &catalogue, const ListTable &zipList, const AuditReportOptions &options, const QString &folder,
+    const Catalogue &catalogue, const ZipRows &zipRows, const AuditReportOptions &options, const QString &folder,
     Prompter &prompter, const ReportClock &clock = [] { return QDateTime::currentDateTime(); });

@@ -166,7 +166,7 @@ TEST(AutoAdd, LowScoringRowJoinsTheCatalogueUnderItsRelativeName)
     EXPECT_EQ(added.files[1].name, QStringLiteral("X.BIN"));
     EXPECT_EQ(added.files[1].crc, ZipBuilder::crc32(content(40)));
     EXPECT_EQ(f.zipList.cell(1, ZipColumn::newFilename), QStringLiteral("no good matches"));
-    EXPECT_EQ(f.scan.currentZipName, QStringLiteral("NEW/UNKNOWN.ZIP"));
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("NEW/UNKNOWN.ZIP"));
 
     // Adding the same name again is refused.
     EXPECT_FALSE(f.scan.appendGameFromListing());
@@ -216,7 +216,7 @@ TEST(ShownZip, FollowsWhatTheFileListShowsNotTheSelection)
 
 // The tag of each file row is the entry's place in the directory, which is
 // the editor's entry index: the commands address entries by it.
-TEST(ShownZip, RowTagsAreTheEditorsEntryIndicesThroughSorting)
+TEST(ShownZip, FileRowsKeepTheEditorsEntryIndicesThroughSorting)
 {
     AuditFixture f;
     ZipBuilder zip;
@@ -237,7 +237,7 @@ TEST(ShownZip, RowTagsAreTheEditorsEntryIndicesThroughSorting)
     auto check = [&] {
         QList<qint32> tags;
         for (int row = 0; row < f.fileList.rowCount(); ++row) {
-            const qint32 tag = f.fileList.rowTag(row);
+            const qint32 tag = f.scan.entryIndexOfRow(row);
             const CollectionScan::ShownEntry *entry = f.scan.shownEntry(tag);
             if (tag < 0) {
                 EXPECT_EQ(entry, nullptr);

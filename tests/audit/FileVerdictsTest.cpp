@@ -240,7 +240,7 @@ TEST_F(BuriedZip, ShowsWarningRowEntriesAndMissingPlaceholders)
 
     EXPECT_EQ(f.scan.fileCountLabel, QStringLiteral("5 files"));
     EXPECT_TRUE(f.scan.folderWarning);
-    EXPECT_EQ(f.scan.currentZipName, QStringLiteral("GAME.ZIP"));
+    EXPECT_EQ(f.scan.shownZip(), QStringLiteral("GAME.ZIP"));
     EXPECT_EQ(shownNames(),
               (QStringList{QStringLiteral("Warning, all files inside folder"), QStringLiteral("A"), QStringLiteral("B"),
                            QStringLiteral("JUNK"), QStringLiteral("SUB\\"), QStringLiteral("C")}));

@@ -3,6 +3,7 @@
 #include "archive/ZipBytes.h"
 #include "audit/AuditFixture.h"
 #include "audit/DirectoryPrefetch.h"
+#include "base/ColourCell.h"
 
 #include <functional>
 

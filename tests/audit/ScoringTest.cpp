@@ -229,7 +229,6 @@ TEST(Scoring, ScoreZipReportsCountsAndSetsCurrentZipName)
     EXPECT_EQ(counts.missingCount, 2);
     EXPECT_EQ(counts.extraCount, 0);
     EXPECT_FALSE(counts.ignoreDiscounted);
-    EXPECT_EQ(f.scan.currentZipName, path);
     EXPECT_EQ(f.scan.matcher().bestGameName, QStringLiteral("GAME.ZIP"));
 
     EXPECT_EQ(f.scan.scoreZip(f.folder() + QStringLiteral("/NONE.ZIP"), counts), -1);
@@ -253,9 +252,15 @@ TEST(RowClass, NoGoodMatchNeedsBothScoreAndMatchesLow)
     ScoreCounts counts;
     counts.matchCount = 11;
     counts.extraCount = 1;
-    const RowClass rc = classifyRow(QStringLiteral("X.ZIP"), 5, counts, 3, QStringLiteral("BIG.ZIP"), 0);
-    EXPECT_EQ(rc.newFilename, QStringLiteral("BIG.ZIP"));
-    EXPECT_EQ(rc.colourCell.format(), QStringLiteral("0xff00ff|3"));
+    ZipRow row;
+    row.relativePath = QStringLiteral("X.ZIP");
+    row.state = ZipRow::State::Judged;
+    row.verdict = classifyRow(row.relativePath, 5, counts, 3, QStringLiteral("BIG.ZIP"), 0);
+    EXPECT_EQ(row.verdict->match, RowMatch::ExtraFiles);
+    EXPECT_EQ(row.matchedGame(), 3);
+    const QStringList cells = zipRowCells(row);
+    EXPECT_EQ(cells[ZipColumn::newFilename], QStringLiteral("BIG.ZIP"));
+    EXPECT_EQ(cells[ZipColumn::colourCell], QStringLiteral("0xff00ff|3"));
 }
 
 } // namespace

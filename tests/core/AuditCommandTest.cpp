@@ -1,4 +1,5 @@
 #include "audit/AuditCollection.h"
+#include "base/SilentPrompter.h"
 
 #include "common/ScriptedPrompter.h"
 #include "core/AuditCommand.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -179,3 +181,24 @@ TEST_F(AuditCommand, ControlCharactersInNamesAreEscapedSoEachRecordIsOneLine)
 }
 
 } // namespace
+
+// Told from the DAT loading thread, a window's message box would have been
+// made off the thread that owns the window.
+TEST_F(AuditCommand, TheDatsMessagesComeFromTheCallingThread)
+{
+    class ThreadRecorder : public SilentPrompter
+    {
+    public:
+        void warning(const QString &text) override { told.emplace_back(text, QThread::currentThread()); }
+        std::vector<std::pair<QString, QThread *>> told;
+    } recorder;
+    testutil::writeFile(datPath(), "game (\n\tname \"X.ZIP\"\n)\n");
+    QString text;
+    QTextStream out(&text);
+    CurationSession session(m_program.path(), recorder);
+    session.flags.quietMode = true;
+    EXPECT_EQ(runAudit(session, request(), out), 2);
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_TRUE(recorder.told[0].first.startsWith(QStringLiteral("This .dat file is weird.")));
+    EXPECT_EQ(recorder.told[0].second, QThread::currentThread());
+}

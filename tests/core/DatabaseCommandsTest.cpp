@@ -101,8 +101,7 @@ protected:
     void waiting(const QString &name)
     {
         testutil::writeFile(QDir(incoming()).filePath(name), "PK zip bytes of " + name.toUtf8());
-        const int row = session.zipList.appendRow({QStringLiteral("0x000000"), name, QString(), QString(), QString(),
-                                                   QString(), QString()});
+        const int row = session.scan.zipRows().append(name);
         session.zipList.select(row);
     }
 

@@ -1,5 +1,6 @@
 #include "core/ZipListCommands.h"
 #include "audit/AuditTypes.h"
+#include "audit/DescribedRow.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "common/ZipChecks.h"
@@ -70,9 +71,9 @@ TEST_P(ZipListCommandRules, FollowTheState)
 // n rows in the list, all selected.
 const auto selectedRows = [](int n) {
     return [n](CurationSession &s) {
-        s.zipList.clear();
+        s.scan.zipRows().clear();
         for (int i = 0; i < n; ++i)
-            s.zipList.appendRow({QStringLiteral("0x000000"), QStringLiteral("%1.zip").arg(i)});
+            s.scan.zipRows().append(QStringLiteral("%1.zip").arg(i));
         s.zipList.selectAll();
     };
 };
@@ -184,8 +185,8 @@ TEST_F(ZipListCommands, AutoRenameOnAFirstRunLeavesAHalfCompleteZip)
     ASSERT_EQ(session.settings.autoRenameMinScore, 100);
     selectRow(QStringLiteral("FLAT.ZIP"));
     const int row = session.zipList.firstSelectedRow();
-    session.zipList.setCell(row, ZipColumn::newFilename, QStringLiteral("Flat Game (1990)(Maker).zip"));
-    session.zipList.setCell(row, ZipColumn::score, QStringLiteral("50"));
+    const QString game = QStringLiteral("Flat Game (1990)(Maker).zip");
+    session.scan.zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("50")));
     EXPECT_TRUE(run(CommandId::AutoRenameSelected));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
@@ -193,7 +194,7 @@ TEST_F(ZipListCommands, AutoRenameOnAFirstRunLeavesAHalfCompleteZip)
               QStringList{QStringLiteral("Warning, no files were renamed.  Check the \"auto rename score\" value in "
                                          "settings and tools.")});
 
-    session.zipList.setCell(row, ZipColumn::score, QStringLiteral("100"));
+    session.scan.zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("100")));
     EXPECT_TRUE(run(CommandId::AutoRenameSelected));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
 }

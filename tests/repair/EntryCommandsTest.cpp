@@ -2,6 +2,7 @@
 #include "archive/FileDosTime.h"
 #include "archive/ZipEditor.h"
 #include "audit/AuditFixture.h"
+#include "audit/DescribedRow.h"
 #include "base/OperationError.h"
 #include "common/ZipChecks.h"
 #include "repair/EntryRows.h"
@@ -95,7 +96,7 @@ public:
 
     QTemporaryDir workspace;
     QTemporaryDir elsewhere; // beside the collection: the junk archive's folder
-    EntryCommands commands{scan, zipList, fileList, catalogue, prompter, false, workspace.path()};
+    EntryCommands commands{scan, fileList, catalogue, prompter, false, workspace.path()};
 };
 
 // A command on the README.TXT row, and what GAME.ZIP (shown) looks like after it.
@@ -376,7 +377,7 @@ TEST_F(EntryCommandsTest, CopyingIntoAnotherZipTouchesNothingElseInTheCollection
 
 TEST_F(EntryCommandsTest, ExtractToZipStoresTheFilesAtTheRootOfTheNamedZip)
 {
-    zipList.setCell(0, ZipColumn::newFilename, QStringLiteral("Game (1990)(Maker).zip"));
+    scan.zipRows().store(0, describedRow(QStringLiteral("GAME.ZIP"), QStringLiteral("Game (1990)(Maker).zip")));
     selectFiles({QStringLiteral("DOC\\B.TXT")});
     QString offered;
     commands.extractToZip([&](QString &name) {
@@ -395,7 +396,7 @@ TEST_F(EntryCommandsTest, ExtractToZipStoresTheFilesAtTheRootOfTheNamedZip)
     EXPECT_EQ(prompter.progressLog.first(), QStringLiteral("open|Unzipping file...|"));
 
     // Without a game name the ZIP's own name is offered; a name it holds is refused.
-    zipList.setCell(0, ZipColumn::newFilename, noGoodMatchesText());
+    scan.zipRows().store(0, describedRow(QStringLiteral("GAME.ZIP"), noGoodMatchesText()));
     selectFiles({QStringLiteral("DOC\\B.TXT")});
     commands.extractToZip([&](QString &name) {
         offered = name;

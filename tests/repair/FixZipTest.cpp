@@ -136,7 +136,7 @@ TEST_F(FixZipTest, FixingSelectedRowsMovesTheZipToTheGamesNameAndScansAgain)
     scan.listZips();
     zipList.selectAll();
 
-    FixSelectedZips(scan, catalogue, zipList, prompter, false);
+    FixSelectedZips(scan, catalogue, prompter, false);
 
     EXPECT_FALSE(QFileInfo::exists(zipPath(QStringLiteral("old.zip"))));
     EXPECT_TRUE(QFileInfo::exists(zipPath(QStringLiteral("Game (1995)(Maker).zip"))));
@@ -158,7 +158,7 @@ TEST_F(FixZipTest, AZipIsNeverMovedOverAnotherFile)
     testutil::writeFile(zipPath(QStringLiteral("Game (1995)(Maker).zip")), "someone else's file");
     scan.listZips();
     zipList.selectAll();
-    FixSelectedZips(scan, catalogue, zipList, prompter, false);
+    FixSelectedZips(scan, catalogue, prompter, false);
     EXPECT_EQ(testutil::readFile(zipPath(QStringLiteral("Game (1995)(Maker).zip"))), QByteArray("someone else's file"));
     EXPECT_TRUE(QFileInfo::exists(zipPath(QStringLiteral("old.zip"))));
 }

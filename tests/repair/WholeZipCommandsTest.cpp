@@ -1,5 +1,6 @@
 #include "repair/WholeZipCommands.h"
 #include "audit/AuditTypes.h"
+#include "audit/DescribedRow.h"
 #include "base/ListTable.h"
 #include "base/Settings.h"
 #include "common/ScriptedPrompter.h"
@@ -33,8 +34,7 @@ protected:
     {
         QDir().mkpath(QFileInfo(path(relative)).absolutePath());
         testutil::writeFile(path(relative), relative.toUtf8());
-        const int row = zipList.appendRow({QStringLiteral("0x006699|2"), relative, newFilename, score,
-                                           QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("0")});
+        const int row = appendDescribedRow(rows, describedRow(relative, newFilename, score));
         if (selected)
             zipList.select(row);
         return row;
@@ -55,8 +55,9 @@ protected:
 
     QTemporaryDir m_dir;
     ListTable zipList{zipListHeading()};
+    ZipRows rows{zipList};
     ScriptedPrompter prompter;
-    WholeZipCommands commands{folder(), zipList, prompter};
+    WholeZipCommands commands{folder(), rows, prompter};
     QStringList offered;
 };
 

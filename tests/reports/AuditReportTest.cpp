@@ -1,6 +1,7 @@
 #include "reports/AuditReport.h"
 
 #include "audit/AuditTypes.h"
+#include "audit/DescribedRow.h"
 #include "base/ListTable.h"
 #include "catalogue/Catalogue.h"
 #include "common/FileFaults.h"
@@ -52,8 +53,7 @@ protected:
     }
     void addRow(const char *filename, const char *newFilename)
     {
-        zipList.appendRow({QStringLiteral("0x000000"), QString::fromLatin1(filename),
-                           QString::fromLatin1(newFilename)});
+        appendDescribedRow(rows, describedRow(QString::fromLatin1(filename), QString::fromLatin1(newFilename)));
     }
 
     static QByteArray file(const char *text)
@@ -65,6 +65,7 @@ protected:
 
     Catalogue catalogue;
     ListTable zipList{zipListHeading()};
+    ZipRows rows{zipList};
 };
 
 const char *const kCounts = "Report generated on: Monday, March 02 2026 at 09:05\n"
@@ -117,7 +118,7 @@ TEST_F(AuditReport, DetailedWithPerfectListIsByteExact)
                                         "BOTH.ZIP\n"
                                       + kScanResults)
                                          .constData());
-    const QByteArray actual = encodeAuditReport(composeAuditReport(catalogue, zipList, {true, true}, kNow));
+    const QByteArray actual = encodeAuditReport(composeAuditReport(catalogue, rows, {true, true}, kNow));
     EXPECT_TRUE(testutil::sameBytes(expected, actual));
 }
 
@@ -126,13 +127,13 @@ TEST_F(AuditReport, PlainReportHoldsCountsAndScanResultsOnly)
     const QByteArray expected = file((QByteArray(kCounts) + kScanResults).constData());
     // The perfect list needs the detailed report.
     EXPECT_TRUE(testutil::sameBytes(expected,
-                                    encodeAuditReport(composeAuditReport(catalogue, zipList, {false, true}, kNow))));
+                                    encodeAuditReport(composeAuditReport(catalogue, rows, {false, true}, kNow))));
 }
 
 TEST_F(AuditReport, UnscannedFirstRowEmptiesScanResults)
 {
-    zipList.setCell(0, ZipColumn::newFilename, QString());
-    const QString text = composeAuditReport(catalogue, zipList, {}, kNow);
+    rows.store(0, renamedRow(*rows.at(0), rows.relativePath(0)));
+    const QString text = composeAuditReport(catalogue, rows, {}, kNow);
     EXPECT_TRUE(text.endsWith(QStringLiteral("--        Scan Results           --\n"
                                              "-----------------------------------\n")));
 }
@@ -141,7 +142,8 @@ TEST(AuditReportEmpty, NoCatalogueCountsZero)
 {
     Catalogue catalogue;
     ListTable zipList(zipListHeading());
-    const QString text = composeAuditReport(catalogue, zipList, {true, false}, kNow);
+    const ZipRows rows(zipList);
+    const QString text = composeAuditReport(catalogue, rows, {true, false}, kNow);
     EXPECT_TRUE(text.contains(QStringLiteral("\nYou are missing 0 of 0 known files.\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("--        Missing ZIP Files      --\n"
                                              "-----------------------------------\n"
@@ -153,14 +155,14 @@ TEST_F(AuditReport, CommandWritesTLreportIntoTheFolderAndSaysSo)
 {
     QTemporaryDir dir;
     ScriptedPrompter prompter;
-    writeAuditReport(catalogue, zipList, {}, dir.path(), prompter, [] { return kNow; });
+    writeAuditReport(catalogue, rows, {}, dir.path(), prompter, [] { return kNow; });
     const QString path = dir.path() + QStringLiteral("/TLreport.txt");
     EXPECT_TRUE(
         testutil::readFile(path).startsWith("\xEF\xBB\xBFReport generated on: Monday, March 02 2026 at 09:05\r\n"));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Information),
               QStringList{QStringLiteral("File ") + path + QStringLiteral(" created.")});
 
-    writeAuditReport(catalogue, zipList, {}, dir.path() + QStringLiteral("/no/such/folder"), prompter,
+    writeAuditReport(catalogue, rows, {}, dir.path() + QStringLiteral("/no/such/folder"), prompter,
                      [] { return kNow; });
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning).size(), 1);
 }
@@ -173,7 +175,7 @@ TEST_F(AuditReport, AReportThatDoesNotFitKeepsTheEarlierOneAndSaysWhy)
     ScriptedPrompter prompter;
     {
         const FileFaultScope full(diskFullAfter(10));
-        writeAuditReport(catalogue, zipList, {}, dir.path(), prompter, [] { return kNow; });
+        writeAuditReport(catalogue, rows, {}, dir.path(), prompter, [] { return kNow; });
     }
     EXPECT_EQ(testutil::readFile(path), "the earlier report");
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
@@ -187,7 +189,7 @@ TEST_F(AuditReport, OnlyARegularFileIsWritten)
     const QString fifo = dir.path() + QStringLiteral("/report.fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &path : {fifo, QStringLiteral("/dev/full"), dir.path()}) {
-        const ReportFileResult written = writeAuditReportFile(path, catalogue, zipList, {}, kNow);
+        const ReportFileResult written = writeAuditReportFile(path, catalogue, rows, {}, kNow);
         EXPECT_FALSE(written) << path.toStdString();
         EXPECT_EQ(written.reason, QStringLiteral("not a regular file"));
     }
@@ -195,8 +197,8 @@ TEST_F(AuditReport, OnlyARegularFileIsWritten)
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
 
     const QString report = dir.path() + QStringLiteral("/new.txt");
-    EXPECT_TRUE(writeAuditReportFile(report, catalogue, zipList, {}, kNow));
-    EXPECT_TRUE(writeAuditReportFile(report, catalogue, zipList, {}, kNow));
+    EXPECT_TRUE(writeAuditReportFile(report, catalogue, rows, {}, kNow));
+    EXPECT_TRUE(writeAuditReportFile(report, catalogue, rows, {}, kNow));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("new.txt")});
 }
 

@@ -1,6 +1,7 @@
 #include "app/CTarvolendApp.h"
 #include "archive/ZipListing.h"
 #include "audit/AuditTypes.h"
+#include "audit/DescribedRow.h"
 #include "audit/EntryMatcher.h"
 #include "audit/FileVerdicts.h"
 #include "base/Settings.h"
@@ -282,7 +283,8 @@ TEST_F(MainWindow, FileInfoSwitchShowsTheOtherGamesFilesOnScreen)
 TEST_F(MainWindow, DatViewWithAnUnknownNameSelectsNoGame)
 {
     m_window->zipListCtrl()->selectRow(1);
-    session().zipList.setCell(1, ZipColumn::newFilename, QStringLiteral("no good matches"));
+    ZipRows &rows = session().scan.zipRows();
+    rows.store(1, describedRow(rows.relativePath(1), noGoodMatchesText()));
     m_window->run(CommandId::ToggleDatView);
     EXPECT_TRUE(session().gameList.selectedRows().empty());
     EXPECT_EQ(session().fileList.rowCount(), 0);
@@ -501,10 +503,13 @@ TEST_F(MainWindow, F1OpensALegendOfEveryColourTheListsUse)
             counts.matchCount = 5;
             counts.missingCount = missing;
             counts.extraCount = extra;
-            const RowClass row =
-                classifyRow(QString::fromUtf8(name), score, counts, 1, QStringLiteral("Game.zip"), status);
-            const quint32 value = row.colourCell.value();
-            SCOPED_TRACE(row.colourCell.format().toStdString());
+            ZipRow row;
+            row.relativePath = QString::fromUtf8(name);
+            row.state = ZipRow::State::Judged;
+            row.verdict = classifyRow(row.relativePath, score, counts, 1, QStringLiteral("Game.zip"), status);
+            const QString colourCell = zipRowCells(row)[ZipColumn::colourCell];
+            const quint32 value = ColourCell::parse(colourCell).value();
+            SCOPED_TRACE(colourCell.toStdString());
             EXPECT_FALSE(ColourLegend::meaningOf(List::Zip, value).isEmpty());
             if (!status) {
                 EXPECT_TRUE(zipColours.count(value));

@@ -12,6 +12,7 @@
 #include "ui/WindowDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,7 @@ TEST_F(TextViewerSearch, F3InAnotherWindowIsNotSeen)
 class ViewZipFileTest : public ViewerDialogs
 {
 protected:
+    // game.zip, shown: a warning row for its common folder, then DATA and README.TXT.
     void SetUp() override
     {
         ZipBuilder zip;
@@ -295,31 +297,34 @@ protected:
         m_zip = m_dir.filePath(QStringLiteral("game.zip"));
         ASSERT_TRUE(zip.write(m_zip));
         m_work = m_dir.filePath(QStringLiteral("work"));
+        m_session.scan.zipFolder = m_dir.path() + u'/';
+        m_session.scan.zipRows().append(QStringLiteral("game.zip"));
+        m_session.scan.showZipFiles(0);
     }
-    // colour, name, type, size, date, crc
-    void addRow(const QString &colour, const QString &name, const QString &type, bool selected = true)
+    // Selects the rows whose name cell is one of names.
+    void select(const QStringList &names)
     {
-        const int row = m_files.appendRow({colour, name, type, QString(), QString(), QString()});
-        if (selected)
-            m_files.select(row);
+        ListTable &files = m_session.fileList;
+        files.deselectAll();
+        for (int row = 0; row < files.rowCount(); ++row) {
+            if (names.contains(files.cell(row, 1)))
+                files.select(row);
+        }
     }
     bool view(bool datView = false)
     {
-        CurationSession session(m_dir.path(), m_prompter);
-        WindowDialogs dialogs(session, m_prompter, nullptr);
-        return ViewZipFile(datView, m_files, QStringLiteral("GAME\\"), m_zip, m_work, m_prompter, dialogs);
+        WindowDialogs dialogs(m_session, m_prompter, nullptr);
+        return ViewZipFile(datView, m_session.scan, m_session.fileList, m_work, m_prompter, dialogs);
     }
 
-    ListTable m_files{QStringLiteral("Color,0;name,80;type,40;size,60;date,110;crc,70")};
+    CurationSession m_session{m_dir.path(), m_prompter};
     QString m_zip;
     QString m_work;
 };
 
 TEST_F(ViewZipFileTest, FirstSelectedRowIsExtractedWithItsCommonFolderAndShown)
 {
-    addRow(QStringLiteral("0x000000"), QStringLiteral("DATA"), QString(), false);
-    addRow(QStringLiteral("0x008000"), QStringLiteral("README"), QStringLiteral("TXT"));
-    addRow(QStringLiteral("0x008000"), QStringLiteral("DATA"), QString());
+    select({QStringLiteral("README")});
     std::vector<Shown> shown;
     ModalScript script;
     script.then<CPopupViewerTxtDlg>(recordText(shown));
@@ -333,9 +338,9 @@ TEST_F(ViewZipFileTest, FirstSelectedRowIsExtractedWithItsCommonFolderAndShown)
     EXPECT_EQ(testutil::readFile(m_work + QStringLiteral("/tmpfile.xyz")), QByteArray("Hello\r\n"));
 }
 
-TEST_F(ViewZipFileTest, NameWithoutTypeLosesTheTrailingDot)
+TEST_F(ViewZipFileTest, NameWithoutTypeIsTheStoredName)
 {
-    addRow(QStringLiteral("0x008000"), QStringLiteral("DATA"), QString());
+    select({QStringLiteral("DATA"), QStringLiteral("README")});
     std::vector<Shown> shown;
     ModalScript script;
     script.then<CPopupViewerDlg>(recordHex(shown, false));
@@ -348,18 +353,35 @@ TEST_F(ViewZipFileTest, NameWithoutTypeLosesTheTrailingDot)
 
 TEST_F(ViewZipFileTest, NothingHappensInDatViewForMissingFilesOrWithoutSelection)
 {
-    ModalScript script;   // any window fails the test
+    // The ZIP matched to a game that has one more file.
+    FileRecord readme{QStringLiteral("README.TXT"), 7, ZipBuilder::crc32("Hello\r\n")};
+    FileRecord lacking{QStringLiteral("LACKING.EXE"), 3, ZipBuilder::crc32("abc")};
+    m_session.catalogue.addGame(QStringLiteral("Game.zip"), {readme, lacking}, 0);
+    RowVerdict verdict;
+    verdict.match = RowMatch::MissingFiles;
+    verdict.gameId = 0;
+    verdict.gameName = QStringLiteral("Game.zip");
+    ZipRow matched = *m_session.scan.zipRows().at(0);
+    matched.state = ZipRow::State::Judged;
+    matched.verdict = verdict;
+    m_session.scan.zipRows().store(0, matched);
+    m_session.scan.showZipFiles(0);
+
+    ModalScript script; // any window fails the test
+    m_session.fileList.deselectAll();
     EXPECT_FALSE(view()); // nothing selected
-    addRow(QStringLiteral("0x0000FF"), QStringLiteral("README"), QStringLiteral("TXT"));
+    select({QStringLiteral("LACKING")});
+    ASSERT_EQ(m_session.fileList.selectedRows().size(), 1u);
     EXPECT_FALSE(view()); // a file the ZIP lacks
-    m_files.setCell(0, 0, QStringLiteral("0x008000"));
+    select({QStringLiteral("README")});
     EXPECT_FALSE(view(true)); // the DAT view lists catalogue files
     EXPECT_TRUE(m_prompter.messages.empty());
 }
 
 TEST_F(ViewZipFileTest, EntryThatCannotBeExtractedGivesTheOldMethodWarning)
 {
-    addRow(QStringLiteral("0x008000"), QStringLiteral("GONE"), QStringLiteral("EXE"));
+    select({QStringLiteral("README")});
+    ASSERT_TRUE(QFile::remove(m_zip));
     ModalScript script;
     EXPECT_FALSE(view());
     EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Warning),
