@@ -18,8 +18,6 @@ struct ZipVerdict
         Unchecked, // no entry is bad, but some we cannot decode (method, encryption)
     };
     Outcome outcome = Outcome::Ok;
-    // No entry is damaged (Ok or Unchecked); for readers that tell only bad from not bad.
-    bool good = true;
     QString reason; // the entries that fail or cannot be checked and why, or the refusal
 };
 

@@ -4,9 +4,9 @@
 #include "archive/ZipListing.h"
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
-#include "audit/DirectoryPrefetch.h"
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreList.h"
+#include "audit/ScanPipeline.h"
 #include "base/ColourCell.h"
 #include "base/ListTable.h"
 #include "base/Progress.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <memory>
 
 using namespace FileVerdict;
 
@@ -96,18 +97,18 @@ void CollectionScan::scanSelectedZips(const ScanOptions &options)
     // every row is matched here, in order. Otherwise the workers make each
     // ZIP's keys as they read it and match them once the catalogue is there;
     // without directories to keep, many more ZIPs can wait for it.
-    std::optional<DirectoryPrefetch::Listing> listing;
+    std::optional<ScanPipeline::Listing> listing;
     qsizetype startLookahead = 4096;
     if (!autoAddUnknown) {
-        listing = DirectoryPrefetch::Listing{&m_catalogue, &m_ignore, zipFolder, options.keepDirectories};
+        listing = ScanPipeline::Listing{&m_catalogue, &m_ignore, zipFolder, options.keepDirectories};
         if (!options.keepDirectories)
             startLookahead = 16384;
     }
-    DirectoryPrefetch prefetch(zipFolder, std::move(paths), DirectoryPrefetch::defaultWorkers(), 256, startLookahead,
-                               listing);
+    const std::unique_ptr<ScanPipeline> prefetch =
+        makeScanPipeline(options.pipeline, zipFolder, std::move(paths), startLookahead, listing);
     if (options.beforeMatching && !options.beforeMatching())
         return;
-    prefetch.startMatching();
+    prefetch->startMatching();
 
     Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
     const qint64 total = qint64(rows.size());
@@ -115,7 +116,7 @@ void CollectionScan::scanSelectedZips(const ScanOptions &options)
         if (m_prompter.progressCancelled())
             break;
         progress.count(qint64(i), total);
-        DirectoryPrefetch::Item item = prefetch.take(qsizetype(i));
+        ScanPipeline::Item item = prefetch->take(qsizetype(i));
         if (!item.match && item.keys)
             item.match = m_matcher.matchKeys(*item.keys);
         scanZipRow(rows[i], std::move(item.directory), item.match, progress, options);

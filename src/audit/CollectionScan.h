@@ -3,6 +3,7 @@
 #include "archive/ZipReader.h"
 #include "audit/EntryMatcher.h"
 #include "audit/FileRow.h"
+#include "audit/ScanPipeline.h"
 #include "audit/ZipRows.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ struct ScanOptions
     // false: nobody shows a row's files while the scan runs, so a ZIP's
     // directory is dropped once matching has what it needs of it.
     bool keepDirectories = true;
+    // Sequential: every ZIP read in the scanning thread, for a fixed order of events.
+    ScanPipeline::Kind pipeline = ScanPipeline::Kind::Threaded;
 };
 
 // The audit of one ZIP folder: lists its ZIPs into the ZIP list, scores the

@@ -1,7 +1,9 @@
 #include "base/ListTable.h"
 
+#include "base/ScanfNumber.h"
+
 #include <algorithm>
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -10,25 +12,12 @@ bool digitsOnly(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// "%d": leading blanks, an optional sign, then digits; no digits reads as 0.
-// Saturates instead of overflowing on very long digit runs.
+// %d as every reader of ours takes it; no digits reads as 0. Compared as the
+// number written, so a size of 2 GiB or more sorts after smaller ones.
 qint64 leadingNumber(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10 - 10;
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value < limit)
-            value = value * 10 + (text[i].unicode() - u'0');
-    }
-    return negative ? -value : value;
+    const std::optional<ScanfNumber::Decimal> value = ScanfNumber::readDecimal(text);
+    return value ? value->clamped : 0;
 }
 
 } // namespace

@@ -313,9 +313,8 @@ DatWriter::Completeness DatWriter::completeness(const QString &path)
 }
 
 bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &listing, AppSettings &settings,
-                 bool &quietMode, Prompter &prompter, const AskMakeDatChoices &askChoices, const QDateTime &now)
+                 Prompter &prompter, const AskMakeDatChoices &askChoices, const QDateTime &now)
 {
-    const bool savedQuiet = quietMode;
     if (settings.collectionPath.isEmpty()) {
         QString chosen = prompter.chooseFolder(QStringLiteral("Where's the master DOS collection?"), QString());
         if (!chosen.isEmpty()) {
@@ -337,7 +336,6 @@ bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &lis
     choices.header.date = DatWriter::dateStamp(now);
     if (!askChoices || !askChoices(choices))
         return false;
-    quietMode = choices.skipDupeFiles;
 
     // Header and blocks go into one file that replaces the old DAT when
     // whole; a DAT that cannot be written is reported once.
@@ -347,11 +345,10 @@ bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &lis
     writer.collectionRoot = settings.collectionPath;
     writer.recursive = choices.recursiveBuild;
     writer.batch = false;
-    writer.quietMode = quietMode;
+    writer.quietMode = choices.skipDupeFiles;
     writer.buildDatFromFolder(zipFolder, false);
 
     storeSetting(QStringLiteral("masterCollectionFolder"), settings.collectionPath);
-    quietMode = savedQuiet;
     return true;
 }
 

@@ -132,9 +132,9 @@ using AskMakeDatChoices = std::function<bool(MakeDatChoices &choices)>;
 // empty (settings.collectionPath is updated), the DAT to create and the
 // header, writes the header and a block per ZIP below zipFolder, and stores
 // "masterCollectionFolder". The chosen DAT becomes catalogue.datPath.
-// quietMode is changed for the build and restored. False when cancelled.
+// The build runs quietly when the dialog says so. False when cancelled.
 bool makeDatFile(const QString &zipFolder, Catalogue &catalogue, ZipListing &listing, AppSettings &settings,
-                 bool &quietMode, Prompter &prompter, const AskMakeDatChoices &askChoices,
+                 Prompter &prompter, const AskMakeDatChoices &askChoices,
                  const QDateTime &now = QDateTime::currentDateTime());
 
 // "Add to .dat file": reads zipPath's listing again and appends its block

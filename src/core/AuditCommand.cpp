@@ -64,8 +64,8 @@ void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 }
 
 // Every scored row's ZIP decompressed (both cores), then every row written
-// with "ok" or "bad" (empty for rows not scored) as its last cell; why a ZIP
-// is bad goes to the user (standard error).
+// with "ok", "bad" or "unchecked" (empty for rows not scored) as its last
+// cell; why a ZIP is bad or cannot be checked goes to the user (standard error).
 void verifyAndWriteRows(CurationSession &session, const std::function<void(int, const QStringList &)> &writeRow)
 {
     const ZipRows &zipRows = session.scan.zipRows();
@@ -80,10 +80,13 @@ void verifyAndWriteRows(CurationSession &session, const std::function<void(int, 
         QString marker;
         if (next < scored.size() && scored[next] == row) {
             const ZipVerdict &verdict = verdicts[next++];
-            marker = verdict.good ? QStringLiteral("ok") : QStringLiteral("bad");
-            if (!verdict.good)
-                session.prompter().warning(QStringLiteral("Damaged ZIP file: ") + session.scan.zipFolder
-                                           + zipRows.relativePath(row) + QStringLiteral(" (") + verdict.reason + u')');
+            marker = verdictMarker(verdict);
+            if (verdict.outcome != ZipVerdict::Outcome::Ok)
+                session.prompter().warning((verdict.outcome == ZipVerdict::Outcome::Bad
+                                                ? QStringLiteral("Damaged ZIP file: ")
+                                                : QStringLiteral("Cannot check ZIP file: "))
+                                           + session.scan.zipFolder + zipRows.relativePath(row) + QStringLiteral(" (")
+                                           + verdict.reason + u')');
         }
         writeRow(row, {marker});
     }

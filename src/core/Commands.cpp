@@ -89,9 +89,7 @@ void loadDatFromChooser(CommandContext &c)
 void makeDat(CommandContext &c)
 {
     CurationSession &s = c.session;
-    // The build may run quieter than the session: its own copy of the flag.
-    bool quiet = s.flags.quietMode;
-    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, quiet, c.prompter,
+    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, c.prompter,
                 [&c](MakeDatChoices &choices) { return c.dialogs.askMakeDatChoices(choices); });
 }
 

@@ -2,7 +2,6 @@
 
 #include "archive/ZipVerify.h"
 #include "audit/AuditTypes.h"
-#include "base/ColourCell.h"
 #include "base/Progress.h"
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
@@ -13,10 +12,9 @@ using namespace Qt::StringLiterals;
 
 std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vector<int> &rows)
 {
-    ListTable &zipList = session.zipList;
     QStringList paths;
     for (const int row : rows)
-        paths << session.scan.zipFolder + zipList.cell(row, ZipColumn::filename);
+        paths << session.scan.zipFolder + session.scan.zipRows().relativePath(row);
     const bool quiet = session.flags.quietMode;
     Progress progress(session.prompter(), quiet, u"Verifying zips..."_s);
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -29,8 +27,7 @@ std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vecto
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (verdicts[i].outcome != ZipVerdict::Outcome::Bad)
             continue;
-        const ColourCell old = ColourCell::parse(zipList.cell(rows[i], ZipColumn::colourCell));
-        zipList.setCell(rows[i], ZipColumn::colourCell, ColourCell(CellColours::badData, old.gameId()).format());
+        session.scan.zipRows().markDataBad(rows[i]);
     }
     return verdicts;
 }
@@ -46,8 +43,7 @@ void verifySelectedZips(CurationSession &session, Prompter &prompter)
     QString unchecked;
     int uncheckedCount = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString line = u"\r\n"_s + session.zipList.cell(rows[i], ZipColumn::filename) + u": "_s
-                             + verdicts[i].reason;
+        const QString line = u"\r\n"_s + session.scan.zipRows().relativePath(rows[i]) + u": "_s + verdicts[i].reason;
         switch (verdicts[i].outcome) {
         case ZipVerdict::Outcome::Ok:
             break;

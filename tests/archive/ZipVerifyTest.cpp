@@ -96,7 +96,6 @@ TEST_P(VerifyRecords, EveryDirectoryRecordIsCheckedAsItself)
     ASSERT_TRUE(builder.write(path));
     const ZipVerdict verdict = verifyZip(path);
     EXPECT_EQ(verdict.outcome, c.outcome) << verdict.reason.toStdString();
-    EXPECT_EQ(verdict.good, c.outcome != ZipVerdict::Outcome::Bad);
     EXPECT_EQ(verdict.reason, c.reason);
 }
 

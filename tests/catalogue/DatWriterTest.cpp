@@ -103,7 +103,6 @@ TEST_F(DatWriterTest, MakeDatFileWritesHeaderAndEveryZipInPathOrder)
     prompter.answerChooser(dat);
     Catalogue catalogue;
     AppSettings settings;
-    bool quietMode = false;
     QString offeredDate;
     auto ask = [&](MakeDatChoices &choices) {
         offeredDate = choices.header.date;
@@ -112,7 +111,7 @@ TEST_F(DatWriterTest, MakeDatFileWritesHeaderAndEveryZipInPathOrder)
         return true;
     };
 
-    ASSERT_TRUE(makeDatFile(zips + u'/', catalogue, listing, settings, quietMode, prompter, ask,
+    ASSERT_TRUE(makeDatFile(zips + u'/', catalogue, listing, settings, prompter, ask,
                             QDateTime(QDate(2026, 12, 14), QTime(14, 55))));
 
     const QByteArray header = "Tarvolend (\r\n\tName:Test set\r\n\tDescription: All ZIPs\r\n\tVersion: 1\r\n"
@@ -143,15 +142,13 @@ TEST_F(DatWriterTest, SkipDupeFilesBuildsQuietlyAndRestoresQuietMode)
     Catalogue catalogue;
     AppSettings settings;
     settings.collectionPath = u"/collection/"_s;
-    bool quietMode = false;
     auto ask = [](MakeDatChoices &choices) {
         choices.skipDupeFiles = true;
         return true;
     };
 
-    ASSERT_TRUE(makeDatFile(zips, catalogue, listing, settings, quietMode, prompter, ask));
+    ASSERT_TRUE(makeDatFile(zips, catalogue, listing, settings, prompter, ask));
 
-    EXPECT_FALSE(quietMode);
     EXPECT_TRUE(prompter.progressLog.isEmpty());
     EXPECT_TRUE(prompter.texts(Kind::Warning).isEmpty());
     EXPECT_EQ(prompter.texts(Kind::Information),
@@ -167,10 +164,7 @@ TEST_F(DatWriterTest, CancelledDialogWritesNothing)
     Catalogue catalogue;
     AppSettings settings;
     settings.collectionPath = u"/collection/"_s;
-    bool quietMode = true;
-    EXPECT_FALSE(makeDatFile(zips, catalogue, listing, settings, quietMode, prompter,
-                             [](MakeDatChoices &) { return false; }));
-    EXPECT_TRUE(quietMode);
+    EXPECT_FALSE(makeDatFile(zips, catalogue, listing, settings, prompter, [](MakeDatChoices &) { return false; }));
     EXPECT_FALSE(QFile::exists(dir.path() + u"/out.dat"_s));
 }
 

@@ -85,7 +85,7 @@ TEST_F(VerifyCli, DamagedDataAreBad)
 // An entry we cannot decode is "unchecked", its reason on standard error, and
 // no damage is claimed. (Enabled once the audit's rows take the marker from
 // the verdict's outcome.)
-TEST_F(VerifyCli, DISABLED_AnEntryNothingDecodesIsUnchecked)
+TEST_F(VerifyCli, AnEntryNothingDecodesIsUnchecked)
 {
     ASSERT_NO_FATAL_FAILURE(verify());
     EXPECT_TRUE(rows[2].contains("\tOdd.zip\t")) << rows[2].constData();
