@@ -15,10 +15,7 @@ namespace {
 // Names in a reason, so one archive of ten thousand bad entries stays one line.
 constexpr int kNamesShown = 3;
 
-ZipVerdict verdict(ZipVerdict::Outcome outcome, const QString &reason)
-{
-    return {outcome, outcome != ZipVerdict::Outcome::Bad, reason};
-}
+ZipVerdict verdict(ZipVerdict::Outcome outcome, const QString &reason) { return {outcome, reason}; }
 
 // The first few items, and how many more there are.
 QString listed(const QStringList &shown, qsizetype count, const QString &separator)

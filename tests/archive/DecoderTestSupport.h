@@ -76,18 +76,10 @@ inline Decoded decodeAll(const DecoderFactory &make, const QByteArray &compresse
     return result;
 }
 
-// The shared folder of real archives in other methods, looked for beside the
-// source tree and its parents; empty when there is none.
+// The folder of real archives in other methods, kept with the tests.
 inline QString zipMethodsFolder(const QString &sourceDir)
 {
-    QDir dir(sourceDir);
-    while (true) {
-        const QString candidate = dir.filePath(QStringLiteral("../shared/testdata/zip-methods"));
-        if (QFileInfo::exists(candidate))
-            return QDir::cleanPath(candidate);
-        if (!dir.cdUp())
-            return {};
-    }
+    return sourceDir + QStringLiteral("/tests/archive/zip-methods");
 }
 
 struct FixtureEntry

@@ -119,19 +119,10 @@ inline void expectEndsAtTheDeclaredSize(DecoderFactory make, quint16 method, con
     EXPECT_TRUE(empty.data.isEmpty());
 }
 
-// The folder of real archives shared by the team, searched for beside the
-// source tree and its parents (worktrees sit a level deeper).
+// The folder of real archives in other methods, kept with the tests.
 inline std::optional<QString> zipMethodsFolder()
 {
-    QDir dir(QStringLiteral(TARVOLEND_SOURCE_DIR));
-    for (int up = 0; up < 4; ++up) {
-        const QString candidate = dir.filePath(QStringLiteral("shared/testdata/zip-methods"));
-        if (QFileInfo(candidate).isDir())
-            return candidate;
-        if (!dir.cdUp())
-            break;
-    }
-    return std::nullopt;
+    return QStringLiteral(TARVOLEND_SOURCE_DIR "/tests/archive/zip-methods");
 }
 
 // The first entry of a real archive: its directory record and compressed bytes.

@@ -379,18 +379,8 @@ TEST(LibraryDecoders, OnlyTheLibraryMethodsGetADecoder)
 
 // ---- archives written by other programs
 
-// The shared test data sit beside the checkouts: looked for from the source
-// folder up.
-QString zipMethodsFolder()
-{
-    QDir dir(QStringLiteral(TARVOLEND_SOURCE_DIR));
-    do {
-        const QString candidate = dir.filePath(u"../shared/testdata/zip-methods"_s);
-        if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
-    } while (dir.cdUp());
-    return {};
-}
+// Real archives written by other programs, kept with the tests.
+QString zipMethodsFolder() { return QStringLiteral(TARVOLEND_SOURCE_DIR "/tests/archive/zip-methods"); }
 
 struct Fixture
 {

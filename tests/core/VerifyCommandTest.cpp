@@ -1,4 +1,5 @@
 #include "audit/AuditTypes.h"
+#include "audit/ZipRows.h"
 #include "base/ColourCell.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
@@ -11,6 +12,23 @@ namespace {
 
 class VerifyCommand : public CommandFixture<HeadlessDialogs>
 {
+protected:
+    // A row scored perfect against game 3, as a scan leaves it.
+    void addPerfectRow(const QString &name)
+    {
+        ZipRows &rows = session.scan.zipRows();
+        const int row = rows.append(name);
+        ZipRow record = *rows.at(row);
+        record.state = ZipRow::State::Judged;
+        RowVerdict verdict;
+        verdict.match = RowMatch::Perfect;
+        verdict.ownName = true;
+        verdict.score = RowScore{100, 1, 0, 0};
+        verdict.gameId = 3;
+        verdict.gameName = name;
+        record.verdict = verdict;
+        rows.store(row, record);
+    }
 };
 
 // The damaged ZIP's row turns bad-data coloured and keeps its game; the
@@ -23,9 +41,9 @@ TEST_F(VerifyCommand, MarksDamagedRowsAndNamesThem)
     bytes[bytes.indexOf("damaged")] = 'D';
     testutil::writeFile(folder + u"bad.zip"_s, bytes);
     session.scan.zipFolder = folder;
-    const QString perfectCell = ColourCell(CellColours::perfect, 3).format();
-    session.zipList.appendRow({perfectCell, u"good.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
-    session.zipList.appendRow({perfectCell, u"bad.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+    addPerfectRow(u"good.zip"_s);
+    addPerfectRow(u"bad.zip"_s);
+    const QString perfectCell = session.zipList.cell(0, ZipColumn::colourCell);
 
     EXPECT_FALSE(enabled(CommandId::VerifySelected));
     session.zipList.selectAll();
@@ -36,6 +54,8 @@ TEST_F(VerifyCommand, MarksDamagedRowsAndNamesThem)
     const ColourCell bad = ColourCell::parse(session.zipList.cell(1, ZipColumn::colourCell));
     EXPECT_TRUE(bad.is(CellColours::badData));
     EXPECT_EQ(bad.gameId(), std::optional<quint32>(3));
+    EXPECT_TRUE(session.scan.zipRows().at(1)->dataBad);
+    EXPECT_EQ(session.scan.zipRows().at(1)->matchedGame(), std::optional<qint32>(3));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
               QStringList{u"1 of 2 zip files have damaged data:\r\nbad.zip: data do not match the directory: B.TXT"_s});
 }
@@ -52,9 +72,9 @@ TEST_F(VerifyCommand, UncheckedZipsKeepTheirColourAndAreNamed)
     ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound").add(odd).write(folder + u"odd.zip"_s));
     ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound content").write(folder + u"good.zip"_s));
     session.scan.zipFolder = folder;
-    const QString perfectCell = ColourCell(CellColours::perfect, 3).format();
-    session.zipList.appendRow({perfectCell, u"odd.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
-    session.zipList.appendRow({perfectCell, u"good.zip"_s, perfectText(), u"100"_s, u"1"_s, u"0"_s, u"0"_s});
+    addPerfectRow(u"odd.zip"_s);
+    addPerfectRow(u"good.zip"_s);
+    const QString perfectCell = session.zipList.cell(0, ZipColumn::colourCell);
     session.zipList.selectAll();
     ASSERT_TRUE(run(CommandId::VerifySelected));
 

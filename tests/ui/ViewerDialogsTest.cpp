@@ -354,8 +354,14 @@ TEST_F(ViewZipFileTest, NameWithoutTypeIsTheStoredName)
 TEST_F(ViewZipFileTest, NothingHappensInDatViewForMissingFilesOrWithoutSelection)
 {
     // The ZIP matched to a game that has one more file.
-    FileRecord readme{QStringLiteral("README.TXT"), 7, ZipBuilder::crc32("Hello\r\n")};
-    FileRecord lacking{QStringLiteral("LACKING.EXE"), 3, ZipBuilder::crc32("abc")};
+    FileRecord readme;
+    readme.name = QStringLiteral("README.TXT");
+    readme.size = 7;
+    readme.crc = ZipBuilder::crc32("Hello\r\n");
+    FileRecord lacking;
+    lacking.name = QStringLiteral("LACKING.EXE");
+    lacking.size = 3;
+    lacking.crc = ZipBuilder::crc32("abc");
     m_session.catalogue.addGame(QStringLiteral("Game.zip"), {readme, lacking}, 0);
     RowVerdict verdict;
     verdict.match = RowMatch::MissingFiles;
