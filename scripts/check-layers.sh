@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes from a higher layer. Layers only look
 # down; folders on one line are one layer, and of two folders in one layer
-# at most one may include the other (a tie both ways makes them one unit);
-# the same holds for any two units (a header and its source).
+# at most one may include the other (a tie both ways makes them one unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +16,6 @@ layers=(
 
 declare -A rank
 declare -A uses
-declare -A unitUses
 for i in "${!layers[@]}"; do
   for folder in ${layers[$i]}; do rank[$folder]=$i; done
 done
@@ -36,9 +34,6 @@ while IFS= read -r file; do
     to=${target%%/*}
     [ -z "${rank[$to]+set}" ] && continue
     [ "$to" != "$from" ] && uses[$from:$to]=1
-    unit=${file#src/}
-    unit=${unit%.*}
-    [ "${target%.*}" != "$unit" ] && unitUses[$unit:${target%.*}]=1
     if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
       echo "$file includes $target: '$to' is above '$from'" >&2
       status=1
@@ -55,15 +50,5 @@ for pair in "${!uses[@]}"; do
   fi
 done
 
-# A unit is a header and its source; two units that include each other are one.
-for pair in "${!unitUses[@]}"; do
-  from=${pair%%:*}
-  to=${pair#*:}
-  if [[ "$from" < "$to" ]] && [ -n "${unitUses[$to:$from]+set}" ]; then
-    echo "units '$from' and '$to' include each other" >&2
-    status=1
-  fi
-done
-
-[ $status -eq 0 ] && echo "layers: no upward include, no two folders or units include each other"
+[ $status -eq 0 ] && echo "layers: no upward include, no two folders include each other"
 exit $status

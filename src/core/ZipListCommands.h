@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Commands.h"
+#include "core/Command.h"
 
 #include <QString>
 #include <QTextStream>
