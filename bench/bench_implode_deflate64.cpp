@@ -12,10 +12,10 @@
 #include "archive/Deflate64Encoder.h"
 #include "archive/ImplodeEncoder.h"
 #include "common/ZipBuilder.h"
+#include "support/Timing.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -73,20 +73,6 @@ QByteArray withoutLongRepeats(const QByteArray &data)
         ++counter;
     }
     return out;
-}
-
-double medianSeconds(int rounds, const std::function<bool()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        times.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Pulls the whole entry through our decoder; true when it yields exactly the expected bytes.
@@ -147,12 +133,7 @@ bool writeZip(const QString &path, const QByteArray &compressed, const QByteArra
     return ZipBuilder().add(e).write(path);
 }
 
-bool unzipTest(const QString &path)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path});
-    return unzip.waitForFinished(-1) && unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
-}
+bool unzipTest(const QString &path) { return unzipTestsClean(path); }
 
 void row(const char *label, qint64 outputBytes, qint64 compressedBytes, double seconds)
 {

@@ -13,10 +13,10 @@
 #include "archive/ShrinkEncoder.h"
 #include "archive/ZipDirectoryParser.h"
 #include "common/ZipBuilder.h"
+#include "support/Timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,27 +76,7 @@ bool decodeArchive(const QString &path)
     return total == record.uncompressedSize && crc == record.crc;
 }
 
-bool unzipTest(const QString &unzip, const QString &path)
-{
-    QProcess process;
-    process.start(unzip, {QStringLiteral("-tqq"), path});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Median wall time of the rounds; negative when a round failed.
-double medianSeconds(int rounds, const std::function<bool()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        times.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+bool unzipTest(const QString &unzip, const QString &path) { return unzipTestsClean(path, unzip); }
 
 void printRate(double seconds, double mb, const char *otherwise)
 {
