@@ -1,12 +1,16 @@
 #include "archive/EntryStream.h"
 #include "archive/EntryArchive.h"
 #include "archive/ZipDirectoryParser.h"
+#include "archive/ZipEntryHash.h"
+#include "archive/ZipEntryReader.h"
+#include "archive/ZipReader.h"
 #include "archive/ZipVerify.h"
 
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -272,8 +276,7 @@ TEST(EntryStream, TwoStreamsOverOneDeviceTakeTurns)
     EXPECT_EQ(b.entryName(), u"DIR\\B.TXT"_s);
 }
 
-// Archives written by other programs in each method. A method whose decoder
-// is not built in yet reads as not supported, and its row is skipped.
+// Archives written by other programs in each method.
 struct MethodFixture
 {
     const char *file;
@@ -309,12 +312,38 @@ TEST_P(RealArchives, EveryEntryDecodesToItsCrcAndVerifiesOk)
     for (qsizetype i = 0; i < qsizetype(archive.records().size()); ++i) {
         const std::unique_ptr<EntryStream> stream = archive.stream(i);
         const EntryOutcome outcome = stream->drain({});
-        if (outcome == EntryOutcome::Unsupported && archive.records()[size_t(i)].method == c.method)
-            GTEST_SKIP() << "no decoder for method " << c.method << " yet: " << stream->errorString().toStdString();
         EXPECT_EQ(outcome, EntryOutcome::Ok) << stream->errorString().toStdString();
     }
     const ZipVerdict verdict = verifyZip(path);
     EXPECT_EQ(verdictMarker(verdict), u"ok"_s) << verdict.reason.toStdString();
+}
+
+// PKZIP 1.x wrote the same text shrunk, reduced and imploded: View File's
+// extraction, the advert detector's reader and the .pat SHA-1 all get it.
+TEST(OldMethodArchives, EveryReaderOfEntryDataReadsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray first;
+    for (const char *file : {"shrink.zip", "reduce.zip", "implode.zip"}) {
+        SCOPED_TRACE(file);
+        const QString path = QDir(fixtureFolder()).filePath(QString::fromLatin1(file));
+        const QString entry = QString::fromLatin1(file) == u"shrink.zip"_s ? u"FIRST.TXT"_s : u"first.txt"_s;
+        const QString out = dir.filePath(u"viewed.txt"_s);
+        ASSERT_TRUE(ExtractZipEntry(path, entry, out));
+        const QByteArray viewed = testutil::readFile(out);
+        ASSERT_EQ(viewed.size(), 1092);
+        if (first.isEmpty())
+            first = viewed;
+        EXPECT_EQ(viewed, first);
+
+        ZipEntryReader reader;
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.read(entry, 1 << 20), std::optional<QByteArray>(first));
+
+        EXPECT_EQ(HashZipEntrySha1(path, entry),
+                  QString::fromLatin1(QCryptographicHash::hash(first, QCryptographicHash::Sha1).toHex()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
