@@ -92,6 +92,9 @@ struct Overloaded : F...
 {
     using F::operator()...;
 };
+// Spelled out for compilers without deduction from aggregate initialisation (clang 14).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 void readSetting(const SettingKey &row, const QString &stored, AppSettings &s)
 {
