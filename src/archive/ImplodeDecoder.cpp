@@ -135,6 +135,8 @@ private:
                 std::memset(buffer + pos, 0, zeros);
                 pos += zeros;
                 length -= unsigned(zeros);
+                if (length == 0)
+                    continue; // copyMatch reads a whole word even for nothing
             }
             copyMatch(buffer + pos, distance, length);
             pos += length;

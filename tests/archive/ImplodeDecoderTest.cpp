@@ -127,16 +127,26 @@ TEST(ImplodeDecoder, MalformedStreamsFailWithAReason)
 // from there: those bytes read as zeros, as other readers give them.
 TEST(ImplodeDecoder, MatchesBeforeTheStartReadZeros)
 {
+    const struct
+    {
+        int distance;
+        QByteArray expected;
+    } cases[] = {
+        {2, QByteArray("a\0a\0", 4)},   // one byte before the start, then 'a' and that zero again
+        {40, QByteArray("a\0\0\0", 4)}, // all of it before the start
+    };
     for (const bool bigDictionary : {false, true}) {
-        const implodetest::Variant variant{bigDictionary, true};
-        implodetest::Writer w(variant);
-        w.literal('a');
-        w.match(2, 3); // one byte before the start, then 'a' and that zero again
-        const QByteArray compressed = w.finish();
-        for (const qint64 piece : {qint64(1), qint64(1 << 20)}) {
-            const Decoded d = explode(compressed, variant.flags(), 4, piece, piece);
-            ASSERT_TRUE(d.ok) << qPrintable(d.error);
-            EXPECT_EQ(d.data, QByteArray("a\0a\0", 4));
+        for (const auto &c : cases) {
+            const implodetest::Variant variant{bigDictionary, true};
+            implodetest::Writer w(variant);
+            w.literal('a');
+            w.match(c.distance, 3);
+            const QByteArray compressed = w.finish();
+            for (const qint64 piece : {qint64(1), qint64(1 << 20)}) {
+                const Decoded d = explode(compressed, variant.flags(), 4, piece, piece);
+                ASSERT_TRUE(d.ok) << qPrintable(d.error);
+                EXPECT_EQ(d.data, c.expected);
+            }
         }
     }
 }
