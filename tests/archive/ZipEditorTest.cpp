@@ -1,6 +1,7 @@
 #include "archive/ZipEditor.h"
 #include "archive/FileDosTime.h"
 #include "archive/ZipDirectoryParser.h"
+#include "archive/ZipReader.h"
 #include "base/OperationError.h"
 #include "common/FileFaults.h"
 #include "common/TestUtil.h"
@@ -569,6 +570,22 @@ TEST_F(ZipEditorTest, ExtractionOverAFileOnAFullDiskKeepsTheFile)
         }
         EXPECT_EQ(testutil::readFile(dest + QStringLiteral("/README.TXT")), QByteArray("older"));
         EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("README.TXT")});
+    }
+}
+
+// View File's scratch copy: a full disk says no and leaves the last copy whole.
+TEST_F(ZipEditorTest, ViewingOnAFullDiskKeepsTheLastScratchCopy)
+{
+    const QString zip = writeSample();
+    const QString scratch = path(QStringLiteral("work"));
+    QDir().mkpath(scratch);
+    const QString viewed = scratch + QStringLiteral("/viewed.txt");
+    testutil::writeFile(viewed, "older");
+    for (const FullDiskShows shows : {FullDiskShows::AtWrite, FullDiskShows::AtSyncAndClose}) {
+        const FileFaultScope disk(diskFullAfter(4, shows));
+        EXPECT_FALSE(ExtractZipEntry(zip, QStringLiteral("README.TXT"), viewed));
+        EXPECT_EQ(testutil::readFile(viewed), QByteArray("older"));
+        EXPECT_EQ(QDir(scratch).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("viewed.txt")});
     }
 }
 
