@@ -1,3 +1,4 @@
+#include "cli/ProgramCopy.h"
 #include "common/CliRunner.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
@@ -20,10 +21,8 @@ class DatFormatsCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        exe = program.path() + u"/tarvolend"_s;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLEND_EXE), exe));
-        QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
+        exe = copyProgramInto(program.path());
+        ASSERT_FALSE(exe.isEmpty());
         zips = data.path() + u"/zips"_s;
         ASSERT_TRUE(QDir().mkpath(zips));
         const quint32 time = 0x1D846000; // 1994/12/04 12:00:00

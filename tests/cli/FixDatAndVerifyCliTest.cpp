@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
+#include "cli/ProgramCopy.h"
 #include "common/CliRunner.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
@@ -23,10 +24,8 @@ class FixDatCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        exe = program.path() + u"/tarvolend"_s;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLEND_EXE), exe));
-        QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
+        exe = copyProgramInto(program.path());
+        ASSERT_FALSE(exe.isEmpty());
         const QString zips = data.path() + u"/zips"_s;
         ASSERT_TRUE(QDir().mkpath(zips));
         const quint32 time = 0x1D846000; // 1994/12/04 12:00:00

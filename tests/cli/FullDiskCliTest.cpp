@@ -1,6 +1,7 @@
 #include "archive/ZipEditor.h"
 #include "base/OperationError.h"
 #include "base/ReplaceFile.h"
+#include "cli/ProgramCopy.h"
 #include "common/CliRunner.h"
 #include "common/FileFaults.h"
 #include "common/TestUtil.h"
@@ -125,10 +126,8 @@ protected:
         mounted = true;
         disk = mountPoint.path();
 
-        exe = program.path() + u"/tarvolend"_s;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLEND_EXE), exe));
-        QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
+        exe = copyProgramInto(program.path());
+        ASSERT_FALSE(exe.isEmpty());
         zips = data.path() + u"/zips"_s;
         // A DAT that lists games the folder lacks, so the fixdat and report have much to say.
         QByteArray dat = "\xEF\xBB\xBFTarvolend (\r\n\tName:Set\r\n\tDescription: d\r\n\tVersion: 1\r\n\tDate: x\r\n"

@@ -1,3 +1,4 @@
+#include "cli/ProgramCopy.h"
 #include "common/CliRunner.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
@@ -19,10 +20,8 @@ class VerifyCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        exe = program.path() + u"/tarvolend"_s;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLEND_EXE), exe));
-        QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        testutil::writeFile(program.path() + u"/TLignore.ini"_s, "min_filesize = 0\r\n");
+        exe = copyProgramInto(program.path());
+        ASSERT_FALSE(exe.isEmpty());
         zips = data.path() + u"/zips"_s;
         ASSERT_TRUE(QDir().mkpath(zips));
         const QByteArray alpha = "alpha alpha alpha";
