@@ -133,8 +133,6 @@ bool writeZip(const QString &path, const QByteArray &compressed, const QByteArra
     return ZipBuilder().add(e).write(path);
 }
 
-bool unzipTest(const QString &path) { return unzipTestsClean(path); }
-
 void row(const char *label, qint64 outputBytes, qint64 compressedBytes, double seconds)
 {
     if (seconds < 0)
@@ -172,7 +170,7 @@ int main(int argc, char **argv)
         row(label.constData(), data.size(), imploded.size(),
             medianSeconds(rounds, [&] { return decodeOurs(makeImplodeDecoder, imploded, coding, data); }));
         row("  unzip -t (whole process, CRC included)", data.size(), imploded.size(),
-            medianSeconds(rounds, [&] { return unzipTest(path); }));
+            medianSeconds(rounds, [&] { return unzipTestsClean(path); }));
     }
 
     const QByteArray deflated64 = deflate64test::encode(data);
@@ -183,7 +181,7 @@ int main(int argc, char **argv)
     row("deflate64 (fixed codes, 64K window): ours", data.size(), deflated64.size(),
         medianSeconds(rounds, [&] { return decodeOurs(makeDeflate64Decoder, deflated64, coding64, data); }));
     row("  unzip -t (whole process, CRC included)", data.size(), deflated64.size(),
-        medianSeconds(rounds, [&] { return unzipTest(path64); }));
+        medianSeconds(rounds, [&] { return unzipTestsClean(path64); }));
 
     // The yardstick: one zlib stream (level 6, dynamic codes) through both inflaters.
     const QByteArray deflated = decodertest::zlibRawDeflate(data, 6, Z_DEFAULT_STRATEGY);

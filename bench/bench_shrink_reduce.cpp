@@ -76,8 +76,6 @@ bool decodeArchive(const QString &path)
     return total == record.uncompressedSize && crc == record.crc;
 }
 
-bool unzipTest(const QString &unzip, const QString &path) { return unzipTestsClean(path, unzip); }
-
 void printRate(double seconds, double mb, const char *otherwise)
 {
     if (seconds > 0)
@@ -145,7 +143,7 @@ int main(int argc, char **argv)
             const double ours = medianSeconds(rounds, [&] { return decodeArchive(path); });
             double theirs = -1;
             if (coding.method == 1 && !unzip.isEmpty())
-                theirs = medianSeconds(rounds, [&] { return unzipTest(unzip, path); });
+                theirs = medianSeconds(rounds, [&] { return unzipTestsClean(path, unzip); });
             std::printf("%-7s %-10s %8.2f %6.1f%%", sample.name, coding.name, mb,
                         100.0 * double(compressed.size()) / double(sample.data.size()));
             printRate(ours, mb, "FAILED");
