@@ -1,6 +1,5 @@
 #include "archive/ZipReader.h"
 
-#include "archive/EntryExtraction.h"
 #include "archive/NameHash.h"
 #include "archive/ZipDirectoryParser.h"
 #include "base/ReplaceFile.h"
@@ -396,9 +395,4 @@ bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFo
         return false;
     FillZipListing(listing, path, directory, {stripCommonFolder, hashZeroCrc, false, false}, ignore);
     return true;
-}
-
-bool ExtractZipEntry(const QString &zipPath, const QString &entryName, const QString &outputPath)
-{
-    return extractZipEntryToFile(zipPath, entryName, outputPath);
 }

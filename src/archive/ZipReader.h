@@ -108,7 +108,3 @@ bool LoadZipListing(ZipListing &listing, const QString &path, bool stripCommonFo
 // path is only recorded in the listing.
 bool LoadZipListingFromDevice(ZipListing &listing, QIODevice &device, const QString &path, bool stripCommonFolder,
                               bool hashZeroCrc, const IgnorePredicate &ignore);
-
-// Writes one entry's uncompressed content to outputPath; true only when the
-// whole entry was written. entryName may use backslashes or slashes.
-bool ExtractZipEntry(const QString &zipPath, const QString &entryName, const QString &outputPath);

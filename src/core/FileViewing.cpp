@@ -1,5 +1,6 @@
 #include "core/FileViewing.h"
 
+#include "archive/EntryExtraction.h"
 #include "archive/ZipReader.h"
 #include "audit/CollectionScan.h"
 #include "base/ListTable.h"
@@ -31,7 +32,7 @@ bool ViewZipFile(bool datView, const CollectionScan &scan, const ListTable &file
     const QString entryName = entry ? entry->name : QString();
     QDir().mkpath(workingFolder);
     const QString scratch = viewerScratchPath(workingFolder);
-    if (entryName.isEmpty() || !ExtractZipEntry(scan.shownZipPath(), entryName, scratch)) {
+    if (entryName.isEmpty() || !extractZipEntryToFile(scan.shownZipPath(), entryName, scratch)) {
         prompter.warning(
             QStringLiteral("Failed to open/extract file.  zip might be using a very old compression method."));
         return false;

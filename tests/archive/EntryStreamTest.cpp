@@ -1,5 +1,6 @@
 #include "archive/EntryStream.h"
 #include "archive/EntryArchive.h"
+#include "archive/EntryExtraction.h"
 #include "archive/ZipDirectoryParser.h"
 #include "archive/ZipEntryHash.h"
 #include "archive/ZipEntryReader.h"
@@ -330,7 +331,7 @@ TEST(OldMethodArchives, EveryReaderOfEntryDataReadsThem)
         const QString path = QDir(fixtureFolder()).filePath(QString::fromLatin1(file));
         const QString entry = QString::fromLatin1(file) == u"shrink.zip"_s ? u"FIRST.TXT"_s : u"first.txt"_s;
         const QString out = dir.filePath(u"viewed.txt"_s);
-        ASSERT_TRUE(ExtractZipEntry(path, entry, out));
+        ASSERT_TRUE(extractZipEntryToFile(path, entry, out));
         const QByteArray viewed = testutil::readFile(out);
         ASSERT_EQ(viewed.size(), 1092);
         if (first.isEmpty())

@@ -1,4 +1,5 @@
 #include "archive/ZipEditor.h"
+#include "archive/EntryExtraction.h"
 #include "archive/FileDosTime.h"
 #include "archive/ZipDirectoryParser.h"
 #include "archive/ZipReader.h"
@@ -583,7 +584,7 @@ TEST_F(ZipEditorTest, ViewingOnAFullDiskKeepsTheLastScratchCopy)
     testutil::writeFile(viewed, "older");
     for (const FullDiskShows shows : {FullDiskShows::AtWrite, FullDiskShows::AtSyncAndClose}) {
         const FileFaultScope disk(diskFullAfter(4, shows));
-        EXPECT_FALSE(ExtractZipEntry(zip, QStringLiteral("README.TXT"), viewed));
+        EXPECT_FALSE(extractZipEntryToFile(zip, QStringLiteral("README.TXT"), viewed));
         EXPECT_EQ(testutil::readFile(viewed), QByteArray("older"));
         EXPECT_EQ(QDir(scratch).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("viewed.txt")});
     }

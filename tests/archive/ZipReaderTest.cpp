@@ -1,4 +1,5 @@
 #include "archive/ZipReader.h"
+#include "archive/EntryExtraction.h"
 #include "archive/LibzipArchive.h"
 #include "archive/NameHash.h"
 #include "audit/IgnoreList.h"
@@ -392,31 +393,31 @@ protected:
 
 TEST_F(Extract, BackslashNameFindsTheStoredEntryAndInflatesIt)
 {
-    ASSERT_TRUE(ExtractZipEntry(zipPath, u"GAME\\DOC\\B.TXT"_s, out));
+    ASSERT_TRUE(extractZipEntryToFile(zipPath, u"GAME\\DOC\\B.TXT"_s, out));
     EXPECT_EQ(testutil::readFile(out), QByteArray("line\r\n").repeated(500));
     EXPECT_TRUE(QFileInfo(out).isWritable());
 }
 
 TEST_F(Extract, NameDecodedFromCp437IsFound)
 {
-    ASSERT_TRUE(ExtractZipEntry(zipPath, u"\u00FCBER.TXT"_s, out));
+    ASSERT_TRUE(extractZipEntryToFile(zipPath, u"\u00FCBER.TXT"_s, out));
     EXPECT_EQ(testutil::readFile(out), QByteArray("dos"));
 }
 
 TEST_F(Extract, FoldersAndUnknownNamesWriteNothing)
 {
-    EXPECT_FALSE(ExtractZipEntry(zipPath, u"GAME\\"_s, out));
-    EXPECT_FALSE(ExtractZipEntry(zipPath, u"GAME/"_s, out));
-    EXPECT_FALSE(ExtractZipEntry(zipPath, u"game\\doc\\b.txt"_s, out));
-    EXPECT_FALSE(ExtractZipEntry(dir.filePath(u"missing.zip"_s), u"GAME\\DOC\\B.TXT"_s, out));
+    EXPECT_FALSE(extractZipEntryToFile(zipPath, u"GAME\\"_s, out));
+    EXPECT_FALSE(extractZipEntryToFile(zipPath, u"GAME/"_s, out));
+    EXPECT_FALSE(extractZipEntryToFile(zipPath, u"game\\doc\\b.txt"_s, out));
+    EXPECT_FALSE(extractZipEntryToFile(dir.filePath(u"missing.zip"_s), u"GAME\\DOC\\B.TXT"_s, out));
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
-TEST_F(Extract, OldCompressionMethodFails) { EXPECT_FALSE(ExtractZipEntry(zipPath, u"OLD.EXE"_s, out)); }
+TEST_F(Extract, OldCompressionMethodFails) { EXPECT_FALSE(extractZipEntryToFile(zipPath, u"OLD.EXE"_s, out)); }
 
 TEST_F(Extract, NameWithParentStepsWritesOnlyTheOutputFile)
 {
-    ASSERT_TRUE(ExtractZipEntry(zipPath, u"..\\..\\ESCAPE.TXT"_s, out));
+    ASSERT_TRUE(extractZipEntryToFile(zipPath, u"..\\..\\ESCAPE.TXT"_s, out));
     EXPECT_EQ(outFiles(), QStringList{u"file.bin"_s});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"ESCAPE.TXT"_s)));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"../ESCAPE.TXT"_s)));
