@@ -66,7 +66,7 @@ bool copyContent(EntryStream &stream, ZipEdit::Writer &out)
 
 } // namespace
 
-bool extractEditorEntry(const ZipEditor::Entry &e, const QString &destFolder, const ZipEditor::ExtractOptions &options)
+bool extractEditorEntry(const ZipEditEntry &e, const QString &destFolder, const EntryExtractOptions &options)
 {
     bool isFolder = false;
     QString *const writtenPath = options.writtenPath;
@@ -94,7 +94,7 @@ bool extractEditorEntry(const ZipEditor::Entry &e, const QString &destFolder, co
             fail(QStringLiteral("Cannot replace %1: the file is read-only").arg(target));
     }
 
-    ReplaceFile file(target, ReplaceFile::Options{.sync = options.durability == ZipEditor::Durability::Synced});
+    ReplaceFile file(target, ReplaceFile::Options{.sync = options.durability == ExtractDurability::Synced});
     // What stands there now is what gets replaced, nothing put there meanwhile.
     file.expectTarget(FileIdentity::ofPath(target));
     Writer out(file);

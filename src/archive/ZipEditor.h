@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/EntryExtraction.h"
 #include "base/ReplaceFile.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class ZipSource;
+struct ZipEditEntry;
 
 // What callers see of one entry.
 struct ZipEntryInfo
@@ -92,21 +96,8 @@ public:
     bool extractEntry(int index, const QString &destFolder, const QString &newName = QString(),
                       QString *writtenPath = nullptr) const;
 
-    // How far an extracted file is made to survive a crash.
-    enum class Durability {
-        // Synced to disk before it replaces anything: files the user asked for.
-        Synced,
-        // Written and renamed into place without a sync: the program's own
-        // scratch copies in its workspace, where a sync per file made an
-        // archive of many small files take a minute to unpack.
-        Scratch,
-    };
-    struct ExtractOptions
-    {
-        QString newName; // else the entry's own name with its folders
-        QString *writtenPath = nullptr;
-        Durability durability = Durability::Synced;
-    };
+    using Durability = ExtractDurability;
+    using ExtractOptions = EntryExtractOptions;
     bool extractEntry(int index, const QString &destFolder, const ExtractOptions &options) const;
 
     // Writes pending changes (nothing when there are none) and closes.
@@ -119,8 +110,8 @@ public:
     // 4 GiB files.
     void setZip64Threshold(quint64 threshold) { m_zip64Threshold = threshold; }
 
-    class Source;
-    struct Entry;
+    using Source = ZipSource;
+    using Entry = ZipEditEntry;
 
 private:
     void requireOpen() const;

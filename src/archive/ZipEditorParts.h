@@ -2,7 +2,6 @@
 
 #include "archive/ZipBytes.h"
 #include "archive/ZipDirectoryParser.h"
-#include "archive/ZipEditor.h"
 #include "base/ReplaceFile.h"
 
 #include <QByteArray>
@@ -91,10 +90,10 @@ private:
 
 // An archive file the editor reads from: the one being updated, or another
 // one entries are copied from.
-class ZipEditor::Source
+class ZipSource
 {
 public:
-    explicit Source(const QString &path) : m_file(path) {}
+    explicit ZipSource(const QString &path) : m_file(path) {}
 
     void open()
     {
@@ -164,7 +163,7 @@ private:
     std::optional<FileIdentity> m_identity;
 };
 
-struct ZipEditor::Entry
+struct ZipEditEntry
 {
     int index = 0;
     QString name;      // current, backslashes
@@ -172,7 +171,7 @@ struct ZipEditor::Entry
     quint32 dosDateTime = 0;
 
     // An entry of an archive: where its bytes are and how they were stored.
-    std::shared_ptr<Source> source;
+    std::shared_ptr<ZipSource> source;
     CentralRecord record;
     QByteArray central;     // the central header with its name, extra field and comment
     quint64 spanLength = 0; // local header, data and descriptor

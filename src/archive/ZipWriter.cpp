@@ -42,7 +42,7 @@ private:
     bool m_ready = false;
 };
 
-QByteArray patchedLocalHeader(const ZipEditor::Entry &e, const QByteArray &local)
+QByteArray patchedLocalHeader(const ZipEditEntry &e, const QByteArray &local)
 {
     const CentralRecord &r = e.record;
     QByteArray head = local.left(kLocalHeaderSize);
@@ -124,7 +124,7 @@ void placeOffset(CentralParts &c, const CentralRecord &r, quint64 offset, quint6
     set16(c.head, 6, std::max(le16(c.head.constData() + 6), kVersionZip64));
 }
 
-QByteArray centralHeader(const ZipEditor::Entry &e, quint64 offset, quint64 threshold)
+QByteArray centralHeader(const ZipEditEntry &e, quint64 offset, quint64 threshold)
 {
     const CentralRecord &r = e.record;
     CentralParts c;
@@ -147,7 +147,7 @@ QByteArray centralHeader(const ZipEditor::Entry &e, quint64 offset, quint64 thre
 }
 
 // Writes a file as a new entry at the writer's position; returns its central header.
-QByteArray writeDiskEntry(Writer &out, const ZipEditor::Entry &e, quint64 offset, quint64 threshold)
+QByteArray writeDiskEntry(Writer &out, const ZipEditEntry &e, quint64 offset, quint64 threshold)
 {
     QFile in(e.diskPath);
     if (!in.open(QIODevice::ReadOnly))
@@ -305,19 +305,19 @@ void writeEndRecords(Writer &out, quint64 base, quint64 count, quint64 centralOf
 
 } // namespace
 
-void writeZipArchive(const QString &path, const std::optional<FileIdentity> &target, ZipEditor::Source *source,
-                     const std::vector<std::unique_ptr<ZipEditor::Entry>> &entries, quint64 zip64Threshold)
+void writeZipArchive(const QString &path, const std::optional<FileIdentity> &target, ZipSource *source,
+                     const std::vector<std::unique_ptr<ZipEditEntry>> &entries, quint64 zip64Threshold)
 {
     // Each archive read from is looked at once, not once per entry it gave:
     // a zip-up of 65,535 entries has one source.
-    std::vector<const ZipEditor::Source *> sources;
+    std::vector<const ZipSource *> sources;
     if (source)
         sources.push_back(source);
     for (const auto &e : entries) {
         if (e->source && std::find(sources.begin(), sources.end(), e->source.get()) == sources.end())
             sources.push_back(e->source.get());
     }
-    for (const ZipEditor::Source *s : sources) {
+    for (const ZipSource *s : sources) {
         if (!s->unchanged())
             fail(QStringLiteral("%1 changed on disk while it was open; nothing was written").arg(s->path()));
     }
@@ -347,7 +347,7 @@ void writeZipArchive(const QString &path, const std::optional<FileIdentity> &tar
             centrals.push_back(writeDiskEntry(out, *e, offset, zip64Threshold));
             continue;
         }
-        ZipEditor::Source &origin = *e->source;
+        ZipSource &origin = *e->source;
         quint64 from = e->record.localHeaderOffset;
         quint64 length = e->spanLength;
         if (e->renamed || e->retimed) {
