@@ -2,11 +2,10 @@
 
 #include "archive/EntryArchive.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -79,38 +78,18 @@ QString verdictMarker(const ZipVerdict &verdict)
 std::vector<ZipVerdict> verifyZips(const QStringList &paths, int threads,
                                    const std::function<void(qsizetype done, qsizetype total)> &progress)
 {
-    std::vector<ZipVerdict> verdicts(std::size_t(paths.size()));
-    std::atomic<qsizetype> next{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    qsizetype done = 0;
-    auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++) {
-            ZipVerdict verdict = verifyZip(paths[i]);
-            const std::lock_guard lock(mutex);
-            verdicts[std::size_t(i)] = std::move(verdict);
-            ++done;
-            changed.notify_one();
-        }
-    };
-    std::vector<std::thread> workers;
-    const int count = std::clamp(threads, 1, 64);
-    for (int t = 0; t < count; ++t)
-        workers.emplace_back(work);
-    {
-        std::unique_lock lock(mutex);
-        qsizetype told = -1;
-        while (done < paths.size()) {
-            changed.wait(lock, [&] { return done != told; });
-            told = done;
-            if (progress) {
-                lock.unlock();
-                progress(told, paths.size());
-                lock.lock();
-            }
-        }
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::clamp(threads, 1, 64));
+    const QFuture<ZipVerdict> future =
+        QtConcurrent::mapped(&pool, paths, [](const QString &path) { return verifyZip(path); });
+    // Results are taken in order as they come, so progress is told here, on
+    // the calling thread, and never from a worker.
+    std::vector<ZipVerdict> verdicts;
+    verdicts.reserve(std::size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        verdicts.push_back(future.resultAt(int(i)));
+        if (progress)
+            progress(i + 1, paths.size());
     }
-    for (std::thread &worker : workers)
-        worker.join();
     return verdicts;
 }
