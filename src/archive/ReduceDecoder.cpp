@@ -4,7 +4,7 @@
 // literals and, behind the escape byte 144, matches into the last 4 KiB.
 
 #include "archive/EntryDecoder.h"
-#include "archive/LsbBitInput.h"
+#include "archive/LsbBitReader.h"
 
 #include <algorithm>
 #include <array>
@@ -160,7 +160,7 @@ private:
         return true;
     }
 
-    LsbBitInput m_bits;
+    LsbBitReader m_bits;
     const quint64 m_size;
     const int m_factor;
     const int m_lengthMask;

@@ -3,7 +3,7 @@
 // other code's prefix). New strings take the lowest free code.
 
 #include "archive/EntryDecoder.h"
-#include "archive/LsbBitInput.h"
+#include "archive/LsbBitReader.h"
 
 #include <algorithm>
 #include <array>
@@ -160,7 +160,7 @@ private:
         findFree(kFirstFreeCode);
     }
 
-    LsbBitInput m_bits;
+    LsbBitReader m_bits;
     const quint64 m_size;
     quint64 m_produced = 0; // decoded, pending bytes included
     int m_codeSize = kFirstCodeSize;

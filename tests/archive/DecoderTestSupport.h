@@ -19,14 +19,20 @@
 
 namespace decodertest {
 
-// Hands out at most `piece` bytes per read, so decoders refill mid-stream.
+// Hands out at most `piece` bytes per read, so decoders refill mid-stream;
+// fails instead of ending when told to.
 class ByteInput final : public CompressedInput
 {
 public:
-    explicit ByteInput(QByteArray data, qint64 piece = 1 << 20) : m_data(std::move(data)), m_piece(piece) {}
+    explicit ByteInput(QByteArray data, qint64 piece = 1 << 20, bool failAtEnd = false)
+        : m_data(std::move(data)), m_piece(piece), m_failAtEnd(failAtEnd)
+    {
+    }
     qint64 read(char *out, qint64 maxSize) override
     {
         const qint64 n = std::min({maxSize, m_piece, qint64(m_data.size()) - m_pos});
+        if (n == 0 && m_failAtEnd)
+            return -1;
         std::copy_n(m_data.constData() + m_pos, n, out);
         m_pos += n;
         return n;
@@ -35,6 +41,7 @@ public:
 private:
     QByteArray m_data;
     qint64 m_piece;
+    bool m_failAtEnd;
     qint64 m_pos = 0;
 };
 
@@ -53,9 +60,9 @@ using DecoderFactory = std::function<std::unique_ptr<EntryDecoder>(CompressedInp
 // bytes came (then ok stays false); stops at the first -1.
 inline Decoded decodeAll(const DecoderFactory &make, const QByteArray &compressed, const EntryCoding &coding,
                          qint64 outPiece = 64 * 1024, qint64 inPiece = 1 << 20,
-                         qint64 maxOutput = std::numeric_limits<qint64>::max())
+                         qint64 maxOutput = std::numeric_limits<qint64>::max(), bool failAtEnd = false)
 {
-    ByteInput input(compressed, inPiece);
+    ByteInput input(compressed, inPiece, failAtEnd);
     std::unique_ptr<EntryDecoder> decoder = make(input, coding);
     Decoded result;
     QByteArray piece(outPiece, '\0');
@@ -104,6 +111,25 @@ inline std::vector<FixtureEntry> fixtureEntries(const QString &path, quint16 met
             entries.push_back({r, bytes.mid(qsizetype(r.dataOffset), qsizetype(r.compressedSize))});
     }
     return entries;
+}
+
+// The first entry of a fixture archive, whatever its method.
+inline std::optional<FixtureEntry> firstEntry(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    ZipDirectoryParser parser;
+    if (!parser.parse(bytes) || parser.records().empty())
+        return std::nullopt;
+    const CentralRecord &r = parser.records().front();
+    return FixtureEntry{r, bytes.mid(qsizetype(r.dataOffset), qsizetype(r.compressedSize))};
+}
+
+inline EntryCoding codingOf(const CentralRecord &record)
+{
+    return EntryCoding{record.method, record.flags, record.uncompressedSize};
 }
 
 inline QByteArray randomBytes(int size, quint32 seed)

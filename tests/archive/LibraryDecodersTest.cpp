@@ -1,5 +1,7 @@
 #include "archive/LibraryDecoders.h"
 
+#include "archive/DecoderTestSupport.h"
+
 #include "archive/ZipDirectoryParser.h"
 #include "common/TestUtil.h"
 
@@ -379,9 +381,6 @@ TEST(LibraryDecoders, OnlyTheLibraryMethodsGetADecoder)
 
 // ---- archives written by other programs
 
-// Real archives written by other programs, kept with the tests.
-QString zipMethodsFolder() { return QStringLiteral(TARVOLEND_SOURCE_DIR "/tests/archive/zip-methods"); }
-
 struct Fixture
 {
     const char *file;
@@ -400,9 +399,7 @@ class ForeignArchive : public ::testing::TestWithParam<Fixture>
 TEST_P(ForeignArchive, EntryDecodesToItsSizeAndCrc)
 {
     const Fixture &f = GetParam();
-    const QString folder = zipMethodsFolder();
-    if (folder.isEmpty())
-        GTEST_SKIP() << "no shared/testdata/zip-methods beside the source folder";
+    const QString folder = decodertest::zipMethodsFolder(QStringLiteral(TARVOLEND_SOURCE_DIR));
     const QByteArray zip = testutil::readFile(folder + u'/' + QLatin1StringView(f.file));
     ZipDirectoryParser parser;
     ASSERT_TRUE(parser.parse(zip));

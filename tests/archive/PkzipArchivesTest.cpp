@@ -21,10 +21,8 @@ class PkzipArchive : public ::testing::TestWithParam<RealArchive>
 // The three archives hold one 1,092-byte text.
 TEST_P(PkzipArchive, DecodesToItsCrcInAnyPieceSize)
 {
-    const auto folder = zipMethodsFolder();
-    if (!folder)
-        GTEST_SKIP() << "shared/testdata/zip-methods not found beside the source tree";
-    const auto entry = firstEntry(*folder + QLatin1Char('/') + QLatin1StringView(GetParam().file));
+    const QString folder = zipMethodsFolder(QStringLiteral(TARVOLEND_SOURCE_DIR));
+    const auto entry = firstEntry(folder + QLatin1Char('/') + QLatin1StringView(GetParam().file));
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->record.method, GetParam().method);
     for (const qint64 piece : {1, 7, 65536}) {
@@ -43,11 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, PkzipArchive,
 
 TEST(PkzipArchive, ShrunkAndReducedHoldTheSameText)
 {
-    const auto folder = zipMethodsFolder();
-    if (!folder)
-        GTEST_SKIP() << "shared/testdata/zip-methods not found beside the source tree";
-    const auto shrunk = firstEntry(*folder + QStringLiteral("/shrink.zip"));
-    const auto reduced = firstEntry(*folder + QStringLiteral("/reduce.zip"));
+    const QString folder = zipMethodsFolder(QStringLiteral(TARVOLEND_SOURCE_DIR));
+    const auto shrunk = firstEntry(folder + QStringLiteral("/shrink.zip"));
+    const auto reduced = firstEntry(folder + QStringLiteral("/reduce.zip"));
     ASSERT_TRUE(shrunk && reduced);
     const Decoded a = decodeWith(makeShrinkDecoder, shrunk->compressed, codingOf(shrunk->record), 4096);
     const Decoded b = decodeWith(makeReduceDecoder, reduced->compressed, codingOf(reduced->record), 4096);

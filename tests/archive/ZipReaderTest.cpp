@@ -370,7 +370,7 @@ protected:
         imploded.data = "imploded bytes";
         zipPath = write(dir, ZipBuilder().addFolder(u"GAME"_s).add(deflated).add(dos).add(escaping).add(imploded),
                         u"in/T.ZIP"_s);
-        // Method 6 (implode), which libzip cannot decompress.
+        // Plain bytes marked as method 6 (implode): they do not decode as one.
         QByteArray bytes = testutil::readFile(zipPath);
         const qsizetype local = bytes.indexOf("OLD.EXE") - 30;
         bytes[local + 8] = 6;
@@ -413,7 +413,11 @@ TEST_F(Extract, FoldersAndUnknownNamesWriteNothing)
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
-TEST_F(Extract, OldCompressionMethodFails) { EXPECT_FALSE(extractZipEntryToFile(zipPath, u"OLD.EXE"_s, out)); }
+TEST_F(Extract, DataThatDoNotDecodeWriteNothing)
+{
+    EXPECT_FALSE(extractZipEntryToFile(zipPath, u"OLD.EXE"_s, out));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
 
 TEST_F(Extract, NameWithParentStepsWritesOnlyTheOutputFile)
 {
