@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
