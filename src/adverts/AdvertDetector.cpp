@@ -144,23 +144,41 @@ int AdvertDetector::trainSpam() { return train(m_spam, m_paths.spamSamples); }
 
 int AdvertDetector::trainHam() { return train(m_ham, m_paths.hamSamples); }
 
-bool AdvertDetector::browse()
+bool AdvertDetector::chooseFolderInto(const QString &title, const QString &key, QString &folder)
 {
-    QString folder = m_prompter.chooseFolder(QStringLiteral("Folder of zip files to scan.."), m_scanFolder);
-    if (folder.isEmpty())
+    QString chosen = m_prompter.chooseFolder(title, folder);
+    if (chosen.isEmpty())
         return false;
-    folder = QDir::toNativeSeparators(folder);
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    m_scanFolder = folder;
-    storeSetting(QStringLiteral("adScanFolder"), folder);
+    chosen = QDir::toNativeSeparators(chosen);
+    if (!chosen.endsWith(QDir::separator()))
+        chosen += QDir::separator();
+    folder = chosen;
+    storeSetting(key, chosen);
     notify();
     return true;
+}
+
+bool AdvertDetector::browse()
+{
+    return chooseFolderInto(QStringLiteral("Folder of zip files to scan.."), QStringLiteral("adScanFolder"), m_scanFolder);
+}
+
+bool AdvertDetector::browseSpamSamples()
+{
+    return chooseFolderInto(QStringLiteral("Folder of advert samples (Train SPAM)"), QStringLiteral("spamSampleFolder"),
+                         m_paths.spamSamples);
+}
+
+bool AdvertDetector::browseHamSamples()
+{
+    return chooseFolderInto(QStringLiteral("Folder of ordinary samples (Train HAM)"), QStringLiteral("hamSampleFolder"),
+                         m_paths.hamSamples);
 }
 
 AdvertScanSummary AdvertDetector::scan()
 {
     AdvertScanSummary summary;
+    m_findings.clear();
     const QStringList zips = filesBelow(m_scanFolder, QStringLiteral("*.zip"));
     for (const QString &zipPath : zips) {
         setScanStatus(fileNameOf(zipPath));
@@ -177,6 +195,7 @@ void AdvertDetector::scanZip(const QString &zipPath, AdvertScanSummary &summary)
         return; // not a ZIP we can read: skipped without a word
     ++summary.zips;
     summary.entries += qint64(listing.entries.size());
+    const QString relativeZip = QDir(m_scanFolder).relativeFilePath(zipPath);
     ZipEntryReader reader;
     bool readerTried = false;
     bool readerOpen = false;
@@ -199,9 +218,11 @@ void AdvertDetector::scanZip(const QString &zipPath, AdvertScanSummary &summary)
         if (Classify(m_spam.table, m_ham.table, *bytes) != AdvertVerdict::Advert)
             continue;
         ++summary.reviewed;
-        switch (m_reviewer.reviewAdvert(name, CodePage::fromWindows1252(*bytes))) {
+        const QString caption = advertCaption(QDir::toNativeSeparators(relativeZip), name);
+        switch (m_reviewer.reviewAdvert(caption, CodePage::fromWindows1252(*bytes))) {
         case ReviewAnswer::Spam:
             learn(m_spam, *bytes);
+            m_findings.push_back({zipPath, listing.commonFolder + name, record.size, record.crc});
             break;
         case ReviewAnswer::NotSpam:
             learn(m_ham, *bytes);

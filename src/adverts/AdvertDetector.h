@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adverts/AdvertRemoval.h"
 #include "adverts/TokenTable.h"
 
 #include <QString>
@@ -28,13 +29,14 @@ enum class ReviewAnswer {
     Uncle = 3,   // "Uncle!": no more reviews in this ZIP
 };
 
-// Shows the text of a file the classifier calls an advert, captioned with its
-// entry name, and waits for the answer.
+// Shows the text of a file the classifier calls an advert, captioned with
+// "ZIP › entry" (the ZIP relative to the scan folder, the entry as listed),
+// and waits for the answer.
 class AdvertReviewer
 {
 public:
     virtual ~AdvertReviewer() = default;
-    virtual ReviewAnswer reviewAdvert(const QString &entryName, const QString &text) = 0;
+    virtual ReviewAnswer reviewAdvert(const QString &caption, const QString &text) = 0;
 };
 
 struct AdvertScanSummary
@@ -73,9 +75,15 @@ public:
     // Asks for the folder to scan; false when the chooser was cancelled. The
     // choice is stored as "adScanFolder" at once.
     bool browse();
+    // Ask for the folder of advert (ordinary) samples the training reads;
+    // false when cancelled. The choice is stored at once.
+    bool browseSpamSamples();
+    bool browseHamSamples();
     // Classifies every small file of every ZIP below the scan folder and asks
     // for a review of each advert.
     AdvertScanSummary scan();
+    // The entries of the last scan answered "YES, Spam!", in the order found.
+    const std::vector<AdvertFinding> &findings() const { return m_findings; }
 
     const QString &databaseStatus() const { return m_databaseStatus; }
     const QString &scanStatus() const { return m_scanStatus; }
@@ -99,6 +107,9 @@ private:
     };
 
     int train(Store &store, const QString &samples);
+    // Asks for a folder under title; the choice, ending in a separator, goes
+    // into folder and is stored under key at once. false when cancelled.
+    bool chooseFolderInto(const QString &title, const QString &key, QString &folder);
     // Merges the stored tokens into a table that has not had them yet; false
     // when a token file that is there cannot be read (the table must then
     // not be saved over it).
@@ -118,4 +129,5 @@ private:
     QString m_databaseStatus;
     QString m_scanStatus;
     std::function<void()> m_changed;
+    std::vector<AdvertFinding> m_findings;
 };

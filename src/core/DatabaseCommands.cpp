@@ -1,5 +1,6 @@
 #include "core/DatabaseCommands.h"
 
+#include "audit/ZipRows.h"
 #include "base/OperationError.h"
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
@@ -46,7 +47,48 @@ QString databaseName(const QString &dbPath)
                                                     : QDir::toNativeSeparators(dbPath);
 }
 
+// What the scan said of a ZIP that is not perfect; empty for a perfect one
+// and for one never scanned (nothing is known against it).
+QString imperfection(const ZipRow &row)
+{
+    if (!row.scanned())
+        return QString();
+    if (!row.judged())
+        return QStringLiteral("bad zip file");
+    switch (row.verdict ? row.verdict->match : RowMatch::NoGoodMatch) {
+    case RowMatch::Perfect:
+        return QString();
+    case RowMatch::Rename:
+        return QStringLiteral("misnamed");
+    case RowMatch::MissingFiles:
+        return QStringLiteral("missing files");
+    case RowMatch::ExtraFiles:
+        return QStringLiteral("extra files");
+    case RowMatch::MissingAndExtra:
+        return QStringLiteral("missing and extra files");
+    case RowMatch::NoGoodMatch:
+    case RowMatch::Unclassed:
+        break;
+    }
+    return QStringLiteral("no good matches");
+}
+
 } // namespace
+
+QString imperfectCommitQuestion(const ZipRows &rows)
+{
+    QString lines;
+    for (const int row : rows.table().selectedRows()) {
+        const ZipRow *record = rows.at(row);
+        const QString why = record ? imperfection(*record) : QString();
+        if (!why.isEmpty())
+            lines += record->relativePath + QStringLiteral(" (") + why + QStringLiteral(")\r\n");
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("The scan found these ZIPs not perfect:\r\n") + lines
+           + QStringLiteral("Commit them to the collection anyway?");
+}
 
 bool ensureSessionDatabase(CurationSession &session, Prompter &prompter)
 {
@@ -70,6 +112,10 @@ std::vector<Command> databaseCommands()
          [](const S &s) { return s.zipList.firstSelectedRow() >= 0; },
          [](C &c) {
              S &s = c.session;
+             // Asked before anything else: a curator committing an incomplete ZIP should mean it.
+             if (const QString question = imperfectCommitQuestion(s.scan.zipRows());
+                 !question.isEmpty() && !c.prompter.question(question))
+                 return;
              DatabaseWork work = workOf(c);
              CommitSelected(work, s.scan.zipRows(), s.scan.zipFolder, s.settings.collectionPath, s.flags.autoAdd);
          },

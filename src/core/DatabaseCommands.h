@@ -8,10 +8,15 @@
 
 class CurationSession;
 class Prompter;
+class ZipRows;
 
 // The collection database's commands ("Commit", "mdb check", the missing-list
 // import). allCommands() lists them after its own.
 std::vector<Command> databaseCommands();
+
+// The question "Commit" asks first when a scan found a selected ZIP not
+// perfect (each named with what is wrong); empty when there is nothing to ask.
+QString imperfectCommitQuestion(const ZipRows &rows);
 
 // "-makelists": loads the collection database and writes the year lists.
 int runMakeListsMode(CurationSession &session, QTextStream &out);

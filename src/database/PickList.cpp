@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "database/CollectionDb.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -100,18 +101,30 @@ std::vector<MatchSlot> closestMatches(const CollectionDb &db, const QString &nam
     return matches;
 }
 
-PickAnswer pickClosestEntry(const CollectionDb &db, const QString &name, DatabaseDialogs &dialogs)
+std::vector<MatchSlot> pickListCandidates(const CollectionDb &db, const QString &name)
 {
     std::vector<MatchSlot> matches;
     matches.reserve(kPickListSlots);
     for (const bool byTitle : {true, false}) {
         for (const MatchSlot &slot : closestMatches(db, name, byTitle)) {
-            if (!slot.name.isEmpty() && matches.size() < size_t(kPickListSlots))
+            if (slot.name.isEmpty())
+                continue;
+            // An entry close by title is mostly close by file name too: it
+            // is listed once, where it came first, with the better score.
+            const auto seen = std::find_if(matches.begin(), matches.end(),
+                                           [&slot](const MatchSlot &m) { return m.name == slot.name; });
+            if (seen != matches.end())
+                seen->score = std::max(seen->score, slot.score);
+            else if (matches.size() < size_t(kPickListSlots))
                 matches.push_back(slot);
         }
     }
-    matches.resize(kPickListSlots);
-    PickAnswer answer = dialogs.showPickList(name, matches);
+    return matches;
+}
+
+PickAnswer pickClosestEntry(const CollectionDb &db, const QString &name, DatabaseDialogs &dialogs)
+{
+    PickAnswer answer = dialogs.showPickList(name, pickListCandidates(db, name));
     if (!answer.ok)
         return {false, name};
     if (answer.text == QStringLiteral("Add as new"))

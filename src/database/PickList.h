@@ -21,8 +21,11 @@ constexpr int kPickListSlots = 40;
 // otherwise name with each entry's file name.
 std::vector<MatchSlot> closestMatches(const CollectionDb &db, const QString &name, bool byTitle);
 
-// The pick list for name: the closest entries by title, then by file name.
-// "Add as new" answers an empty name with OK; Cancel answers name itself.
+// The pick list's rows for name: the closest entries by title, then by file
+// name, each entry once with the better of its scores; at most 40.
+std::vector<MatchSlot> pickListCandidates(const CollectionDb &db, const QString &name);
+// The pick list for name (the candidates above). "Add as new" answers an
+// empty name with OK; Cancel answers name itself.
 PickAnswer pickClosestEntry(const CollectionDb &db, const QString &name, DatabaseDialogs &dialogs);
 
 // What a lookup of the entry editor puts into its edits.

@@ -17,7 +17,7 @@ const QString kEol = QStringLiteral("\r\n");
 
 QString missLine(const EntryRecord &entry) { return entry.fileName + QStringLiteral(" |  ") + entry.notes + kEol; }
 
-bool isHave(const EntryRecord &entry) { return entry.ftp && entry.inQZR; }
+bool isHave(const EntryRecord &entry) { return yearListOf(entry) == YearList::Have; }
 
 // The three lists of one year (or of the "x" years).
 struct YearTexts
@@ -28,12 +28,17 @@ struct YearTexts
 
     void add(const EntryRecord &entry)
     {
-        if (!entry.ftp)
+        switch (yearListOf(entry)) {
+        case YearList::Miss:
             miss += missLine(entry);
-        else if (entry.inQZR)
+            break;
+        case YearList::Have:
             have += entry.fileName + kEol;
-        else
+            break;
+        case YearList::Todo:
             todo += entry.fileName + kEol;
+            break;
+        }
     }
 };
 
@@ -63,6 +68,15 @@ private:
 
 } // namespace
 
+YearList yearListOf(const EntryRecord &entry)
+{
+    if (!entry.ftp)
+        return YearList::Miss;
+    return entry.inQZR ? YearList::Have : YearList::Todo;
+}
+
+bool isVagueYear(const QString &year) { return year.endsWith(u'x', Qt::CaseInsensitive); }
+
 QStringList missingListLines(const QString &text)
 {
     // A run of CRs is one break, as lists from the old tool have them; CR LF
@@ -78,7 +92,7 @@ QStringList writeYearLists(const CollectionDb &db, const QString &folder, int la
 {
     ListWriter writer(folder);
     QString byYear;
-    for (int year = 1981; year <= lastYear; ++year) {
+    for (int year = kFirstListYear; year <= lastYear; ++year) {
         const QString yearText = QString::number(year);
         YearTexts texts;
         for (const EntryRecord &entry : db.entries) {
@@ -90,7 +104,7 @@ QStringList writeYearLists(const CollectionDb &db, const QString &folder, int la
     }
     YearTexts vague;
     for (const EntryRecord &entry : db.entries) {
-        if (entry.year.endsWith(u'x', Qt::CaseInsensitive))
+        if (isVagueYear(entry.year))
             vague.add(entry);
     }
     byYear += vague.have;

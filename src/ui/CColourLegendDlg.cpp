@@ -64,9 +64,10 @@ CColourLegendDlg::CColourLegendDlg(QWidget *parent) : QDialog(parent)
     auto *zips = section(
         QStringLiteral("ZIP list (left), after a scan"), ColourLegend::List::Zip,
         QStringLiteral("Score: how well the ZIP's files agree with its catalogue game. 100 is every file and nothing "
-                       "else;\nbelow 100 files are missing, above 100 the ZIP holds extra files.\n"
+                       "else;\nbelow 100 files are missing, above 100 the ZIP holds extra files (those on the ignore "
+                       "list do not raise it).\n"
                        "==  files found in the game        xx  files of the game missing        "
-                       "??  files the game does not list"),
+                       "??  files the game does not list, ignored ones included"),
         this);
     auto *files = section(QStringLiteral("File list (right), for the ZIP shown"), ColourLegend::List::File,
                           QStringLiteral("File Info (right-click a file) says in words what is wrong with it."), this);

@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "base/Workspace.h"
 #include "core/CurationSession.h"
+#include "ui/CollectionView.h"
 #include "ui/CommandActions.h"
 
 #include <QCheckBox>
@@ -145,6 +146,12 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
         b->setVisible(shown);
         reportsLayout->addWidget(b);
     };
+    auto *collection = button(QStringLiteral("Collection"), reports);
+    collection->setObjectName(QStringLiteral("collectionView"));
+    collection->setToolTip(QStringLiteral("A chart of the titles had and missed per year (collection database, or the "
+                                          "DAT against the last scan) and of the ZIP list's verdicts"));
+    reportsLayout->addWidget(collection);
+    connect(collection, &QPushButton::clicked, this, &CSettingsandTools::showCollection);
     const bool commit = m_session.flags.commitMode;
     reportButton(CommandId::ExportMissingAsDat, QStringLiteral("exportMissing"),
                  QStringLiteral("Write a DAT of the games and files the scanned ZIPs lack (XML when the name ends in "
@@ -229,6 +236,18 @@ void CSettingsandTools::chooseFolder(const QString &title, QString &setting, QLa
         folder += u'/';
     setting = folder;
     line->setText(folder);
+}
+
+CollectionPicture CSettingsandTools::collectionPicture() const
+{
+    const CurationSession &s = m_session;
+    return ::collectionPicture(s.database, s.catalogue, s.scan.zipRows(), s.database.clock().date().year());
+}
+
+void CSettingsandTools::showCollection()
+{
+    CollectionView view(collectionPicture(), m_prompter, this);
+    view.exec();
 }
 
 void CSettingsandTools::accept()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/CollectionChart.h"
 #include "ui/CommandDialogs.h"
 
 #include <QDialog>
@@ -34,9 +35,13 @@ public:
     QLineEdit *minScoreField() const { return m_minScore; }
     QCheckBox *autoAddBox() const { return m_autoAdd; }
 
+    // What the "Collection" button shows, as it stands now.
+    CollectionPicture collectionPicture() const;
+
     void accept() override;
 
 private:
+    void showCollection();
     void chooseFolder(const QString &title, QString &setting, QLabel *line);
     void updateDatControls();
 

@@ -39,9 +39,12 @@ bool CommandDialogs::editIgnoreList(IgnoreList &ignoreList)
 void CommandDialogs::openAdvertDetector()
 {
     AppSettings &settings = m_session.settings;
-    adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, m_parent);
+    const AdvertJunk junk{m_session.junkArchivePath, m_session.workingFolder()};
+    adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, junk, m_parent);
     detector.exec();
     settings.adScanFolder = detector.scanFolder();
+    settings.spamSampleFolder = detector.paths().spamSamples;
+    settings.hamSampleFolder = detector.paths().hamSamples;
 }
 
 bool CommandDialogs::showFileContent(const QString &path, const QString &title)

@@ -18,6 +18,11 @@
 
 using namespace Qt::StringLiterals;
 
+void PrintTo(const AdvertFinding &f, std::ostream *os)
+{
+    *os << f.zipPath.toStdString() << " > " << f.entryName.toStdString() << " " << f.size << " " << f.crc;
+}
+
 namespace {
 
 // Answers reviews from a queue as the curator would, and records what was shown.
@@ -32,13 +37,13 @@ public:
 
     void answerReview(ReviewAnswer answer) { m_answers.push_back(answer); }
 
-    ReviewAnswer reviewAdvert(const QString &entryName, const QString &text) override
+    ReviewAnswer reviewAdvert(const QString &caption, const QString &text) override
     {
-        reviews.push_back({entryName, text});
+        reviews.push_back({caption, text});
         if (beforeAnswer)
-            beforeAnswer(entryName);
+            beforeAnswer(caption);
         if (m_answers.empty()) {
-            ADD_FAILURE() << "unexpected review of " << entryName.toStdString();
+            ADD_FAILURE() << "unexpected review of " << caption.toStdString();
             return ReviewAnswer::Closed;
         }
         const ReviewAnswer answer = m_answers.front();
@@ -220,6 +225,30 @@ TEST_F(AdvertDetectorTest, BrowseStoresTheChosenFolderWithATrailingSeparator)
     EXPECT_EQ(loadSettings().adScanFolder, expected);
 }
 
+// The sample folders are chosen as the scan folder is, each stored under its own key.
+TEST_F(AdvertDetectorTest, SampleFoldersAreChosenAndStoredAtOnce)
+{
+    auto detector = makeDetector();
+    prompter.answerChooser(QString());
+    EXPECT_FALSE(detector->browseSpamSamples());
+    EXPECT_EQ(detector->paths().spamSamples, paths.spamSamples);
+
+    prompter.answerChooser(dir.filePath(u"adverts"_s));
+    prompter.answerChooser(dir.filePath(u"plain"_s));
+    EXPECT_TRUE(detector->browseSpamSamples());
+    EXPECT_TRUE(detector->browseHamSamples());
+    const QString spam = QDir::toNativeSeparators(dir.filePath(u"adverts"_s)) + QDir::separator();
+    const QString ham = QDir::toNativeSeparators(dir.filePath(u"plain"_s)) + QDir::separator();
+    EXPECT_EQ(detector->paths().spamSamples, spam);
+    EXPECT_EQ(detector->paths().hamSamples, ham);
+    EXPECT_EQ(loadSettings().spamSampleFolder, spam);
+    EXPECT_EQ(loadSettings().hamSampleFolder, ham);
+
+    // Training reads the folder chosen, not the one the detector started with.
+    testutil::writeFile(spam + u"new.txt"_s, "brand new advert words");
+    EXPECT_EQ(detector->trainSpam(), 1);
+}
+
 TEST_F(AdvertDetectorTest, ScanWithoutAnExistingFolderEndsAtOnce)
 {
     for (const QString &folder : {QString(), u"todo..pull last path from registry"_s, dir.filePath(u"gone/"_s)}) {
@@ -285,14 +314,23 @@ TEST_F(AdvertDetectorTest, ScriptedReviewTrainsAndSavesTheTablesItsAnswersName)
     prompter.answerReview(ReviewAnswer::Spam);    // LATER.TXT
     prompter.beforeAnswer = [this](const QString &caption) {
         // "YES, Spam!" saved the spam file before the next review came up.
-        if (caption == u"EDGE.TXT"_s) {
+        if (caption == u"A.ZIP \u203A EDGE.TXT"_s) {
             EXPECT_TRUE(spamFile().contains("0002 tonight\r"));
         }
     };
     const AdvertScanSummary summary = detector->scan();
 
+    // Each review names its ZIP (below the scan folder) and the entry as listed.
+    const QString sub = QDir::toNativeSeparators(u"sub/D.ZIP"_s);
     EXPECT_EQ(prompter.captions(),
-              (QStringList{u"ADVERT.TXT"_s, u"EDGE.TXT"_s, u"BBS.NFO"_s, u"AD2.TXT"_s, u"LATER.TXT"_s}));
+              (QStringList{u"A.ZIP \u203A ADVERT.TXT"_s, u"A.ZIP \u203A EDGE.TXT"_s, u"b.zip \u203A BBS.NFO"_s,
+                           u"C.ZIP \u203A AD2.TXT"_s, sub + u" \u203A LATER.TXT"_s}));
+    // The entries answered "YES, Spam!", as stored in their ZIPs, for removal.
+    EXPECT_EQ(detector->findings(),
+              (std::vector<AdvertFinding>{{zipPath(u"A.ZIP"_s), u"ADVERT.TXT"_s, quint32(advert.size()),
+                                           ZipBuilder::crc32(advert)},
+                                          {zipPath(u"sub/D.ZIP"_s), u"LATER.TXT"_s, quint32(laterAdvert.size()),
+                                           ZipBuilder::crc32(laterAdvert)}}));
     EXPECT_EQ(prompter.reviews[0].text, QString::fromLatin1(advert));
     EXPECT_EQ(statuses, (QStringList{u"A.ZIP"_s, u"b.zip"_s, u"broken.zip"_s, u"C.ZIP"_s, u"D.ZIP"_s, u"Done!!"_s}));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),

@@ -117,20 +117,21 @@ TEST_F(ClosestMatchesTest, ByTitleComparesTheWorkingEntrysTitle)
     EXPECT_EQ(best[2], MatchSlot{});
 }
 
-TEST_F(ClosestMatchesTest, PickListShowsTitleMatchesThenNameMatchesInFortySlots)
+// An entry close by title and by file name is offered once, where it came
+// first (the title matches lead), with the better of its two scores.
+TEST_F(ClosestMatchesTest, PickListShowsEachEntryOnceTitleMatchesFirst)
 {
     add(QStringLiteral("Doom (1993).zip"), QStringLiteral("Doom"));
+    add(QStringLiteral("Dom (1994).zip"), QStringLiteral("Quake"));
     db.currentEntry.titleBox = QStringLiteral("Doom");
     picks.answers.push_back({true, QStringLiteral("Doom (1993).zip")});
     const PickAnswer answer = pickClosestEntry(db, QStringLiteral("Doom (1994).zip"), picks);
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.text, QStringLiteral("Doom (1993).zip"));
     ASSERT_EQ(picks.shown.size(), 1u);
-    const std::vector<MatchSlot> &shown = picks.shown[0];
-    ASSERT_EQ(shown.size(), 40u);
-    EXPECT_EQ(shown[0], (MatchSlot{QStringLiteral("Doom (1993).zip"), 200}));
-    EXPECT_EQ(shown[1].name, QStringLiteral("Doom (1993).zip"));
-    EXPECT_EQ(shown[2], MatchSlot{});
+    // By title: Doom 200, "Quake" shares nothing with "Doom"; by name: Dom 193 first, then Doom 186.
+    EXPECT_EQ(picks.shown[0], (std::vector<MatchSlot>{{QStringLiteral("Doom (1993).zip"), 200},
+                                                      {QStringLiteral("Dom (1994).zip"), 193}}));
     EXPECT_EQ(picks.titles, QStringList{QStringLiteral("Doom (1994).zip")});
 }
 
@@ -145,8 +146,8 @@ TEST_F(ClosestMatchesTest, AddAsNewAnswersAnEmptyNameAndCancelTheGivenOne)
     const PickAnswer cancelled = pickClosestEntry(db, QStringLiteral("abc"), picks);
     EXPECT_FALSE(cancelled.ok);
     EXPECT_EQ(cancelled.text, QStringLiteral("abc"));
-    // Nothing in common with any entry: forty empty slots.
-    EXPECT_EQ(picks.shown[0], std::vector<MatchSlot>(40));
+    // Nothing in common with any entry: no candidate, only "Add as new".
+    EXPECT_TRUE(picks.shown[0].empty());
 }
 
 TEST_F(ClosestMatchesTest, TitleLookupCountsTheNextVariantAtOnce)
