@@ -321,11 +321,7 @@ int executeFixPlan(const FixPlan &plan, const QString &zipFolder, const Catalogu
 
 int runFix(CurationSession &session, const FixRequest &request, RepairJournal &journal, QTextStream &out)
 {
-    AuditRequest audit;
-    audit.dat = request.dat;
-    audit.folder = request.folder;
-    audit.recurse = request.recurse;
-    if (!auditFolder(session, audit))
+    if (!auditFolder(session, {.dat = request.dat, .folder = request.folder, .recurse = request.recurse}))
         return 2;
     const FixPlanInput input{session.catalogue, session.settings.autoRenameMinScore, session.scan.zipFolder};
     const FixPlan plan = planFixes(session.scan.zipRows(), input);
