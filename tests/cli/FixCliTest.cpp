@@ -105,13 +105,13 @@ private:
     QByteArray m_oldHome;
 };
 
-const QByteArray kPlan = "rename\twrongname.zip\tMisnamed.zip\n"
+const QByteArray kPlan = "zipup\tBuried.zip\n"
                          "fixzip\tCased.zip\t1\t1\n"
-                         "zipup\tBuried.zip\n"
                          "zipup\tsub/deep-old.zip\n"
                          "fixzip\tsub/deep-old.zip\t1\t1\n"
                          "rename\tsub/deep-old.zip\tsub/Deep.zip\n"
-                         "skip\ttaken-copy.zip\tnot renamed: Taken.zip is taken\n";
+                         "skip\ttaken-copy.zip\tnot renamed: Taken.zip is taken\n"
+                         "rename\twrongname.zip\tMisnamed.zip\n";
 
 TEST_F(FixCli, DryRunPrintsThePlanAndChangesNothing)
 {

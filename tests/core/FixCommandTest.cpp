@@ -127,13 +127,21 @@ protected:
     QString output;
 };
 
-const QStringList kPlanAt100{u"rename\twrongname.zip\tMisnamed.zip"_s,
+const QStringList kPlanAt100{u"zipup\tBuried.zip"_s,
                              u"fixzip\tCased.zip\t1\t1"_s,
-                             u"zipup\tBuried.zip"_s,
                              u"zipup\tsub/deep-old.zip"_s,
                              u"fixzip\tsub/deep-old.zip\t1\t1"_s,
                              u"rename\tsub/deep-old.zip\tsub/Deep.zip"_s,
-                             u"skip\ttaken-copy.zip\tnot renamed: Taken.zip is taken"_s};
+                             u"skip\ttaken-copy.zip\tnot renamed: Taken.zip is taken"_s,
+                             u"rename\twrongname.zip\tMisnamed.zip"_s};
+
+// The plan at 100 with the ZIP of three of five files renamed, in list order.
+QStringList planAt60()
+{
+    QStringList plan = kPlanAt100;
+    plan.insert(2, u"rename\tpartial-old.zip\tPartial.zip"_s);
+    return plan;
+}
 
 struct ThresholdCase
 {
@@ -150,13 +158,11 @@ class Threshold : public FixCommand, public ::testing::WithParamInterface<Thresh
 // ZIP holding three of five files is only ever renamed, never fixed.
 TEST_P(Threshold, DecidesWhichZipsAreRepaired) { EXPECT_EQ(lines(plan(GetParam().minScore)), GetParam().plan); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Threshold,
-    ::testing::Values(ThresholdCase{"default_100", 100, kPlanAt100},
-                      ThresholdCase{"at_60_the_partial_zip_is_renamed_too", 60,
-                                    QStringList(kPlanAt100) << u"rename\tpartial-old.zip\tPartial.zip"_s},
-                      ThresholdCase{"above_every_score_nothing", 101, {}}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, Threshold,
+                         ::testing::Values(ThresholdCase{"default_100", 100, kPlanAt100},
+                                           ThresholdCase{"at_60_the_partial_zip_is_renamed_too", 60, planAt60()},
+                                           ThresholdCase{"above_every_score_nothing", 101, {}}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(FixCommand, NamesThatDifferBeyondCaseOrOtherDataUnderAGameNameAreNotFixed)
 {
@@ -184,10 +190,10 @@ TEST_F(FixCommand, EveryChangeIsJournaledBeforeItIsMadeAndMarkedDoneAfter)
     ASSERT_EQ(lines(planned), kPlanAt100);
     EXPECT_EQ(execute(planned, run), 0);
     EXPECT_EQ(output, kPlanAt100.join(u'\n') + u'\n');
-    EXPECT_EQ(run.log, (QStringList{u"move wrongname.zip Misnamed.zip"_s, u"done 1"_s, u"rewrite Cased.zip"_s,
-                                    u"done 2"_s, u"rewrite Buried.zip"_s, u"done 3"_s, u"rewrite sub/deep-old.zip"_s,
-                                    u"done 4"_s, u"rewrite sub/deep-old.zip"_s, u"done 5"_s,
-                                    u"move sub/deep-old.zip sub/Deep.zip"_s, u"done 6"_s}));
+    EXPECT_EQ(run.log, (QStringList{u"rewrite Buried.zip"_s, u"done 1"_s, u"rewrite Cased.zip"_s, u"done 2"_s,
+                                    u"rewrite sub/deep-old.zip"_s, u"done 3"_s, u"rewrite sub/deep-old.zip"_s,
+                                    u"done 4"_s, u"move sub/deep-old.zip sub/Deep.zip"_s, u"done 5"_s,
+                                    u"move wrongname.zip Misnamed.zip"_s, u"done 6"_s}));
     EXPECT_TRUE(prompter.messages.empty());
 }
 
@@ -197,7 +203,7 @@ TEST_F(FixCommand, AFailedChangeIsMarkedFailedAndTheRunGoesOn)
 {
     CheckingRun run(session.scan.zipFolder);
     const FixPlan planned = plan(100);
-    const QString target = zips() + u"/Misnamed.zip"_s;
+    const QString target = zips() + u"/sub/Deep.zip"_s;
     int failures = 0;
     {
         const FileFaultScope faults([&](const QString &path, FileStep step, qint64 &) {
@@ -206,15 +212,16 @@ TEST_F(FixCommand, AFailedChangeIsMarkedFailedAndTheRunGoesOn)
         failures = execute(planned, run);
     }
     EXPECT_EQ(failures, 1);
-    ASSERT_GE(run.log.size(), 3);
-    EXPECT_EQ(run.log.mid(0, 3),
-              (QStringList{u"move wrongname.zip Misnamed.zip"_s, u"failed 1"_s, u"rewrite Cased.zip"_s}));
-    EXPECT_EQ(run.log.count(u"failed 1"_s) + run.log.filter(u"done "_s).size(), 6);
-    EXPECT_TRUE(QFile::exists(zips() + u"/wrongname.zip"_s));
-    EXPECT_FALSE(output.contains(u"wrongname"_s));
-    EXPECT_TRUE(output.startsWith(u"fixzip\tCased.zip\t1\t1\n"_s)) << output.toStdString();
+    ASSERT_EQ(run.log.size(), 12);
+    EXPECT_EQ(run.log.mid(8), (QStringList{u"move sub/deep-old.zip sub/Deep.zip"_s, u"failed 5"_s,
+                                           u"move wrongname.zip Misnamed.zip"_s, u"done 6"_s}));
+    EXPECT_TRUE(QFile::exists(zips() + u"/sub/deep-old.zip"_s));
+    EXPECT_FALSE(QFile::exists(target));
+    QStringList done = kPlanAt100;
+    done.removeAt(4);
+    EXPECT_EQ(output, done.join(u'\n') + u'\n');
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
-              QStringList{u"Cannot rename "_s + zips() + u"/wrongname.zip: Permission denied"_s});
+              QStringList{u"Cannot rename "_s + zips() + u"/sub/deep-old.zip: Permission denied"_s});
 }
 
 // A change the journal cannot record is not made.
@@ -225,14 +232,13 @@ TEST_F(FixCommand, AChangeThatCannotBeJournaledIsNotMade)
     const FixPlan planned = plan(100);
     const QByteArray cased = testutil::readFile(zips() + u"/Cased.zip"_s);
     EXPECT_EQ(execute(planned, run), 6);
-    EXPECT_EQ(output, kPlanAt100.last() + u'\n');
+    EXPECT_EQ(output, kPlanAt100[5] + u'\n');
     EXPECT_EQ(testutil::readFile(zips() + u"/Cased.zip"_s), cased);
     EXPECT_TRUE(QFile::exists(zips() + u"/wrongname.zip"_s));
     EXPECT_TRUE(QFile::exists(zips() + u"/sub/deep-old.zip"_s));
     ASSERT_FALSE(prompter.texts(ScriptedPrompter::Kind::Warning).isEmpty());
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning).first(),
-              u"Cannot rename "_s + zips()
-                  + u"/wrongname.zip: cannot record it in the journal: No space left on device"_s);
+              u"Cannot zipup "_s + zips() + u"/Buried.zip: cannot record it in the journal: No space left on device"_s);
 }
 
 } // namespace
