@@ -4,11 +4,18 @@
 #include "catalogue/BatchDatBuilder.h"
 #include "core/AuditCommand.h"
 #include "core/DatabaseCommands.h"
+#include "core/FixCommand.h"
 #include "core/FixDatCommand.h"
 #include "core/ZipListCommands.h"
 #include "naming/CheckNameCommand.h"
+#include "repair/RepairJournal.h"
 
 #include <QTextStream>
+
+namespace {
+// The undo store's bound until the settings carry one.
+constexpr qint64 kUndoStoreLimitBytes = qint64(2) << 30;
+} // namespace
 
 CTarvolendApp::CTarvolendApp(const QString &programFolder, Prompter &prompter) : session(programFolder, prompter) {}
 
@@ -61,6 +68,18 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
         stream.setEncoding(QStringConverter::Utf8);
         const int status = audit ? runAudit(session, *commandLine.audit, stream)
                                  : runFixDat(session, *commandLine.fixDat, stream);
+        stream.flush();
+        return status;
+    }
+    case CommandLine::Mode::Fix: {
+        if (!commandLine.fix) {
+            prompter.warning(usageText(commandLine.mode));
+            return 2;
+        }
+        RepairJournal journal(RepairJournal::defaultFolder(), kUndoStoreLimitBytes);
+        QTextStream stream(out);
+        stream.setEncoding(QStringConverter::Utf8);
+        const int status = runFix(session, *commandLine.fix, journal, stream);
         stream.flush();
         return status;
     }

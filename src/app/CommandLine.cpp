@@ -102,6 +102,14 @@ std::optional<FixDatRequest> fixDatRequest(const Arguments &args)
     return FixDatRequest{plain[0], plain[1], plain[2], recurseOption(args)};
 }
 
+std::optional<FixRequest> fixRequest(const Arguments &args)
+{
+    const QStringList plain = args.plainAfter(args.switchHolding(u"-fix"_s));
+    if (plain.size() < 2)
+        return std::nullopt;
+    return FixRequest{plain[0], plain[1], recurseOption(args), args.hasOption(u"-dryrun"_s)};
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &arguments)
@@ -172,6 +180,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         cl.fixDat = fixDatRequest(args);
         return cl;
     }
+    // After "-fixdat", which holds it.
+    if (cl.contains(u"-fix"_s)) {
+        cl.mode = Mode::Fix;
+        cl.fix = fixRequest(args);
+        return cl;
+    }
     return cl;
 }
 
@@ -183,6 +197,7 @@ QByteArray helpText()
                              "-recursive\r\n"
                              "-makelists\r\n"
                              "-makedat\r\n"
+                             "-fix DAT FOLDER [-recurse] [-dryrun]\r\n"
                              "\r\n");
 }
 
@@ -193,6 +208,8 @@ QString usageText(CommandLine::Mode mode)
         return u"Usage: -audit DAT FOLDER [-recurse] [-files] [-verify] [-report FILE]"_s;
     case CommandLine::Mode::FixDat:
         return u"Usage: -fixdat DAT FOLDER OUT [-recurse]"_s;
+    case CommandLine::Mode::Fix:
+        return u"Usage: -fix DAT FOLDER [-recurse] [-dryrun]"_s;
     default:
         return QString();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AuditCommand.h"
+#include "core/FixCommand.h"
 #include "core/FixDatCommand.h"
 
 #include <QString>
@@ -15,12 +16,25 @@
 // or a folder "dos-files" selects nothing. The modes and the flags
 // -quietmode, -commitMode and -autoadd are found by case-sensitive substring
 // search in the switches, in a fixed order. The options of our own modes
-// (-recurse, -recursive, -files, -verify, -report) count only as whole
-// arguments, case-sensitively: "-recursex" is not "-recurse". The argument
+// (-recurse, -recursive, -files, -verify, -report, -dryrun) count only as whole
+// arguments, case-sensitively: "-recursex" is not "-recurse". "-fix" is
+// found in every switch that holds it but not "-fixdat". The argument
 // after "-report" or "-checkname" is that option's value, never a switch.
 struct CommandLine
 {
-    enum class Mode { MainWindow, Help, ZipUp, MakeLists, MdbUpdates, MakeDat, MakeDats, Audit, CheckName, FixDat };
+    enum class Mode {
+        MainWindow,
+        Help,
+        ZipUp,
+        MakeLists,
+        MdbUpdates,
+        MakeDat,
+        MakeDats,
+        Audit,
+        CheckName,
+        FixDat,
+        Fix
+    };
 
     QStringList arguments; // without the program name
     QString switches;      // the switches, joined by blanks
@@ -32,10 +46,11 @@ struct CommandLine
     bool autoAdd = false;
     bool recurse = false; // zip-up's "-recurse", found by substring as the table's switches are
 
-    // The request of an -audit or -fixdat mode; empty when an argument it
-    // needs is missing (a usage error).
+    // The request of an -audit, -fixdat or -fix mode; empty when an argument
+    // it needs is missing (a usage error).
     std::optional<AuditRequest> audit;
     std::optional<FixDatRequest> fixDat;
+    std::optional<FixRequest> fix;
     QString checkName; // the name -checkname parses
 
     bool contains(const QString &switchText) const { return switches.contains(switchText); }

@@ -140,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      false},
+        DispatchCase{"fix",
+                     {QStringLiteral("-fix"), QStringLiteral("d.dat"), QStringLiteral("/z")},
+                     M::Fix,
+                     false,
+                     false,
+                     false},
+        DispatchCase{"fixdat_holds_fix_and_wins_over_it",
+                     {QStringLiteral("-fix"), QStringLiteral("-fixdat"), QStringLiteral("d.dat")},
+                     M::FixDat,
+                     false,
+                     false,
+                     false},
+        DispatchCase{"audit_wins_over_fix",
+                     {QStringLiteral("-fix"), QStringLiteral("-audit"), QStringLiteral("d.dat")},
+                     M::Audit,
+                     false,
+                     false,
+                     false},
         DispatchCase{"checkname_of_a_name_holding_the_help_switch",
                      {QStringLiteral("-checkname"), QStringLiteral("Game -? (1990).zip")},
                      M::CheckName,
@@ -167,7 +185,7 @@ TEST(CommandLine, SwitchesAreFoundBySubstringInSwitchesOnly)
 TEST(CommandLine, HelpTextIsExact)
 {
     EXPECT_EQ(helpText(), QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
-                                     "-makelists\r\n-makedat\r\n\r\n"));
+                                     "-makelists\r\n-makedat\r\n-fix DAT FOLDER [-recurse] [-dryrun]\r\n\r\n"));
 }
 
 } // namespace
@@ -191,6 +209,12 @@ void PrintTo(const FixDatRequest &r, std::ostream *os)
 {
     *os << "{dat " << r.dat.toStdString() << ", folder " << r.folder.toStdString() << ", out " << r.out.toStdString()
         << ", recurse " << r.recurse << '}';
+}
+
+void PrintTo(const FixRequest &r, std::ostream *os)
+{
+    *os << "{dat " << r.dat.toStdString() << ", folder " << r.folder.toStdString() << ", recurse " << r.recurse
+        << ", dryRun " << r.dryRun << '}';
 }
 
 namespace {
@@ -275,6 +299,23 @@ TEST(CommandLine, ZipUpRecursionIsFoundBySubstringInSwitchesOnly)
     const CommandLine inPath = CommandLine::parse({s("-zipup"), s("/data/x-recurse/*.zip")});
     EXPECT_FALSE(inPath.recurse);
     EXPECT_EQ(inPath.fileArgument, s("/data/x-recurse/*.zip"));
+}
+
+TEST(CommandLine, FixRequestsTakeWholeOptionsAnywhere)
+{
+    const struct
+    {
+        QStringList args;
+        std::optional<FixRequest> fix;
+    } cases[] = {
+        {{s("-fix"), s("d.dat"), s("/z")}, FixRequest{s("d.dat"), s("/z")}},
+        {{s("-dryrun"), s("-fix"), s("d.dat"), s("-recursive"), s("/z")}, FixRequest{s("d.dat"), s("/z"), true, true}},
+        {{s("-fix"), s("d.dat"), s("/c/x-dryrun"), s("-dryrunx"), s("-Recurse")},
+         FixRequest{s("d.dat"), s("/c/x-dryrun")}},
+        {{s("-fix"), s("d.dat"), s("-dryrun")}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandLine::parse(c.args).fix, c.fix) << c.args.join(u' ').toStdString();
 }
 
 TEST(CommandLine, ChecknameTakesTheArgumentAfterIt)
