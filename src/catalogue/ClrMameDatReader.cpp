@@ -441,6 +441,12 @@ public:
             m_catalogue.reserve(qsizetype(m_fileSize / kBytesPerGame), qsizetype(m_fileSize / kBytesPerRom));
             readTopLevel();
         }
+        if (m_result.status == DatReadResult::Status::Loaded && m_catalogue.gameCount == 0) {
+            // A DAT that gave nothing would pass for a collection that lacks nothing.
+            m_result.status = DatReadResult::Status::Corrupt;
+            m_result.fault = u"no game, machine, resource or set block could be read (found %1)"_s.arg(
+                m_otherBlock.isEmpty() ? u"nothing"_s : m_otherBlock);
+        }
         m_result.skippedFiles = m_skipped;
         return m_result;
     }
@@ -481,6 +487,15 @@ private:
         return true;
     }
 
+    // A block of a kind that holds no game; the first is remembered, so a
+    // DAT that gave nothing can say what it held instead.
+    bool skipOtherBlock(qint64 line, const QString &keyword)
+    {
+        if (m_otherBlock.isEmpty())
+            m_otherBlock = u"%1 at line %2"_s.arg(keyword).arg(line);
+        return skipBlock(line, keyword);
+    }
+
     void readTopLevel()
     {
         while (true) {
@@ -515,7 +530,7 @@ private:
             else if (isGame)
                 ok = readGame(line, keyword);
             else
-                ok = skipBlock(line, keyword);
+                ok = skipOtherBlock(line, keyword);
             if (!ok)
                 return;
         }
@@ -757,7 +772,8 @@ private:
     std::vector<FileRecord> m_files;
     std::vector<std::pair<qint32, FileHashes>> m_hashes; // by index in m_files
     QByteArray m_otherKey;
-    QByteArray m_date; // one buffer for every rom's date
+    QString m_otherBlock; // the first block skipped at the top level, and its line
+    QByteArray m_date;    // one buffer for every rom's date
     NameArena m_names;
     // Stateless and keeping a leading byte-order mark: exactly QString::fromUtf8.
     QStringDecoder m_decoder{QStringDecoder::Utf8,

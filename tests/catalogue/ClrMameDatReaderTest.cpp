@@ -250,6 +250,12 @@ TEST_F(ClrMameDatTest, FaultsSayFileLineAndWhatWasExpected)
          u"bad.dat line 3: expected at most 64 nested blocks"_s, 1},
         {"the first game faulty", "clrmamepro ( name Set )\ngame ( name A rom ( name a size 1 crc 1 ) ",
          u"bad.dat line 2: expected ')' to close game opened on line 2"_s, 0},
+        {"a header and nothing else", "clrmamepro ( name Set )\n",
+         u"bad.dat: no game, machine, resource or set block could be read (found nothing)"_s, 0},
+        {"only blocks of other kinds",
+         "clrmamepro ( name Set )\nemulator ( name e )\nsoftware ( name s rom ( name a "
+         "size 1 crc 1 ) )\n",
+         u"bad.dat: no game, machine, resource or set block could be read (found emulator at line 2)"_s, 0},
     };
     for (const Case &c : cases) {
         const DatReadResult result = loadFile(u"bad.dat"_s, c.bytes);

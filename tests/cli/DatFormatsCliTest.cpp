@@ -171,6 +171,13 @@ TEST_F(DatFormatsCli, UnreadableDatsSayWhereAndFailTheRun)
     EXPECT_NE(cut.exitCode, 0);
     EXPECT_TRUE(cut.err.contains("cut.dat line 3: expected ')' to close rom opened on line 3")) << cut.err.constData();
 
+    // Nothing it could read is no catalogue: the run fails instead of auditing against nothing.
+    const CliResult empty = audit(u"empty.dat"_s, "clrmamepro ( name Set )\nemulator ( name e )\n");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.contains("empty.dat: no game, machine, resource or set block could be read (found "
+                                   "emulator at line 2)"))
+        << empty.err.constData();
+
     const CliResult two = audit(u"two.zip"_s, ZipBuilder().add(u"A.DAT"_s, ours()).add(u"B.DAT"_s, ours()).build());
     EXPECT_EQ(two.exitCode, 2);
     EXPECT_TRUE(two.err.contains("two.zip: this ZIP holds 2 DAT files (A.DAT, B.DAT)")) << two.err.constData();
