@@ -270,17 +270,24 @@ using Token = Lexer::Token;
 
 QString text(const Token &token) { return QString::fromUtf8(token.text); }
 
-// Inline: every rom has a CRC, and most have hashes besides.
-int hexValue(char c)
+// A table: every rom has a CRC, and most have hashes besides.
+struct HexTable
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+    signed char value[256] = {};
+    constexpr HexTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int d = 0; d < 10; ++d)
+            value['0' + d] = static_cast<signed char>(d);
+        for (int d = 0; d < 6; ++d) {
+            value['a' + d] = static_cast<signed char>(10 + d);
+            value['A' + d] = static_cast<signed char>(10 + d);
+        }
+    }
+};
+constexpr HexTable kHex;
+int hexValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
 // A rom's date and time, '-' taken as '/' as peers write it. The two shapes
 // nearly every DAT writes, "1994/12/04 12:00:00" and the date alone, are read
