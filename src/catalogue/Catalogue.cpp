@@ -1,6 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "archive/NameHash.h"
+#include "catalogue/HugePages.h"
 
 #include <algorithm>
 
@@ -54,6 +55,25 @@ void Catalogue::purgeCatalogue()
 
 qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits)
 {
+    GameRecord &added = startGame(name, files.size());
+    quint32 totalSize = 0;
+    for (const FileRecord &source : files)
+        appendFile(added, source.name, source, totalSize);
+    return finishGame(added, totalSize, statusBits);
+}
+
+qint32 Catalogue::takeGame(const QString &name, std::vector<FileRecord> &files, quint32 statusBits)
+{
+    GameRecord &added = startGame(name, files.size());
+    quint32 totalSize = 0;
+    for (FileRecord &source : files)
+        appendFile(added, std::move(source.name), source, totalSize);
+    files.clear();
+    return finishGame(added, totalSize, statusBits);
+}
+
+GameRecord &Catalogue::startGame(const QString &name, std::size_t fileCount)
+{
     const auto id = qint32(gameCount);
     // A DAT load that stopped at a faulty entry can leave a record behind
     // at this id; it is not part of the new game.
@@ -64,20 +84,28 @@ qint32 Catalogue::addGame(const QString &name, const std::vector<FileRecord> &fi
     const quint64 firstKey = quint64(id) << 32;
     while (!m_hashes.empty() && m_hashes.back().key >= firstKey)
         m_hashes.pop_back();
-    added.files.resize(files.size());
-    quint32 totalSize = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileRecord &source = files[i];
-        FileRecord &file = added.files[i];
-        file.name = source.name;
-        file.size = source.size;
-        file.crc = source.crc;
-        file.dosDateTime = source.dosDateTime;
-        file.flags = source.flags & kReaderFileFlags;
-        indexFile(file, id);
-        totalSize += source.size;
-    }
-    added.fileCount = qint32(files.size());
+    // Exactly as many records as files: a catalogue holds millions of them.
+    added.files.reserve(fileCount);
+    return added;
+}
+
+void Catalogue::appendFile(GameRecord &added, QString name, const FileRecord &source, quint32 &totalSize)
+{
+    FileRecord &file = added.files.emplace_back();
+    file.name = std::move(name);
+    file.size = source.size;
+    file.crc = source.crc;
+    file.dosDateTime = source.dosDateTime;
+    file.flags = source.flags & kReaderFileFlags;
+    // The size as the DAT gave it, also where the index keys a folder as empty.
+    totalSize += source.size;
+    indexFile(file, qint32(gameCount));
+}
+
+qint32 Catalogue::finishGame(GameRecord &added, quint32 totalSize, quint32 statusBits)
+{
+    const auto id = qint32(gameCount);
+    added.fileCount = qint32(added.files.size());
     added.statusBits = statusBits;
     added.totalSize = totalSize;
     if (std::size_t(id) >= m_shapes.size())
@@ -125,6 +153,7 @@ void Catalogue::beginBulkInsert() { m_contentIndex.beginBulk(); }
 void Catalogue::reserve(qsizetype games, qsizetype files)
 {
     m_games.reserve(std::size_t(qMax<qsizetype>(games, 0)));
+    adviseHugePages(m_games.data(), m_games.capacity() * sizeof(GameRecord));
     m_shapes.reserve(std::size_t(qMax<qsizetype>(games, 0)));
     m_contentIndex.reserveBulk(std::size_t(qMax<qsizetype>(files, 0)));
 }

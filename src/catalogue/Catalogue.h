@@ -25,6 +25,9 @@ public:
     // total size they give, and statusBits. The one way a game is made, by the
     // DAT reader and the scan's auto-add alike. Returns the new id.
     qint32 addGame(const QString &name, const std::vector<FileRecord> &files, quint32 statusBits);
+    // addGame, moving the files out of files instead of copying them; files
+    // is left empty with its room kept, for a reader to build the next game in.
+    qint32 takeGame(const QString &name, std::vector<FileRecord> &files, quint32 statusBits);
 
     // Adds one file to the game being built (id gameCount) at fileIndex (>= 0;
     // a negative index is only counted and indexed). Always returns true.
@@ -96,6 +99,12 @@ public:
     DatHeader header;
 
 private:
+    // addGame's steps: the record at id gameCount emptied and named, each
+    // file copied in and indexed (totalSize summing the sizes as given), the
+    // counts set and the id taken.
+    GameRecord &startGame(const QString &name, std::size_t fileCount);
+    void appendFile(GameRecord &added, QString name, const FileRecord &source, quint32 &totalSize);
+    qint32 finishGame(GameRecord &added, quint32 totalSize, quint32 statusBits);
     // Keys file (a folder entry by its name, like an empty file), adds it to
     // the content index under gameId and counts it.
     void indexFile(FileRecord &file, qint32 gameId);

@@ -3,9 +3,12 @@
 #include "base/Progress.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatFields.h"
+#include "catalogue/NameArena.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 #include <vector>
@@ -23,9 +26,26 @@ constexpr int kMaxDepth = 64;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
+// Blanks and line breaks, the bytes that end a word, as one table lookup.
+struct SpaceTable
+{
+    bool space[256] = {};
+    constexpr SpaceTable()
+    {
+        for (const char c : {' ', '\t', '\r', '\f', '\v', '\n'})
+            space[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpaceTable kSpace;
+bool isSpace(char c) { return kSpace.space[static_cast<unsigned char>(c)]; }
+
 // The DAT as tokens: "(", ")", and values (a word up to white space, or a
 // quoted text where \" and \\ are escapes). Bytes are read in blocks; a
 // token's text stays valid until the next call.
+//
+// Before a token is cut, the buffer holds the longest token allowed and the
+// bytes that tell it too long (or the rest of the file): a token is then cut
+// with plain pointer steps and no test for the buffer's end per byte.
 class Lexer
 {
 public:
@@ -37,7 +57,11 @@ public:
         qint64 line = 1;
     };
 
-    Lexer(QIODevice &device, qint64 fileSize) : m_device(device), m_left(fileSize) {}
+    Lexer(QIODevice &device, qint64 fileSize) : m_device(device), m_left(fileSize)
+    {
+        m_bytes.resize(kChunk + kWindow);
+        m_data = m_bytes.data();
+    }
 
     // The end of the input is told at the line of the last token: a block
     // left open is found there, not on the blank lines after it.
@@ -45,14 +69,15 @@ public:
     {
         if (!skipBlanksAndComments())
             return {Kind::Fault, "expected \"*/\" to close a comment", m_commentLine};
-        if (!available(0))
+        if (m_pos == m_size)
             return {Kind::End, {}, m_tokenLine};
         m_tokenLine = m_line;
-        const char c = at(0);
+        const char c = m_data[m_pos];
         if (c == '(' || c == ')') {
             ++m_pos;
             return {c == '(' ? Kind::Open : Kind::Close, {}, m_line};
         }
+        fill(kWindow);
         return c == '"' ? quoted() : word();
     }
 
@@ -63,12 +88,15 @@ public:
     bool nextIsTime()
     {
         constexpr qsizetype kLookAhead = 64;
+        fill(kLookAhead + 1);
+        const char *p = m_data + m_pos;
+        const qsizetype n = m_size - m_pos;
         qsizetype i = 0;
-        while (i < kLookAhead && available(i) && isBlank(at(i)))
+        while (i < kLookAhead && i < n && isBlank(p[i]))
             ++i;
         qsizetype digits = 0, colons = 0;
-        for (; i < kLookAhead && available(i); ++i) {
-            const char c = at(i);
+        for (; i < kLookAhead && i < n; ++i) {
+            const char c = p[i];
             if (c >= '0' && c <= '9')
                 ++digits;
             else if (c == ':')
@@ -76,129 +104,158 @@ public:
             else
                 break;
         }
-        return digits > 0 && colons > 0 && (!available(i) || isBlank(at(i)) || at(i) == '\n');
+        return digits > 0 && colons > 0 && (i >= n || isSpace(p[i]));
     }
 
     qint64 consumed() const { return m_base + m_pos; }
 
 private:
-    char at(qsizetype ahead) const { return m_bytes.constData()[m_pos + ahead]; }
+    // The longest value and the two bytes after it that can still change
+    // how it is read (an escape's second byte).
+    static constexpr qsizetype kWindow = kMaxValue + 2;
 
-    // Whether byte m_pos + ahead is there, reading another block when needed
-    // into the one buffer (the bytes from m_pos on move to its start).
-    bool available(qsizetype ahead)
+    // Makes at least want bytes from m_pos on readable, as far as the file
+    // has them (want <= kWindow); the bytes still to come move to the
+    // buffer's start. False when the file ends sooner.
+    bool fill(qsizetype want)
     {
-        while (m_pos + ahead >= m_size) {
-            if (m_left <= 0)
-                return false;
-            const qsizetype kept = m_size - m_pos;
-            if (m_pos > 0) {
-                std::memmove(m_bytes.data(), m_bytes.constData() + m_pos, size_t(kept));
-                m_base += m_pos;
-                m_pos = 0;
-            }
-            const qint64 want = qMin<qint64>(kChunk, m_left);
-            if (m_bytes.size() < kept + want)
-                m_bytes.resize(kept + want);
-            const qint64 got = m_device.read(m_bytes.data() + kept, want);
-            m_size = kept + qMax<qint64>(got, 0);
+        if (m_size - m_pos >= want)
+            return true;
+        if (m_left <= 0)
+            return false;
+        const qsizetype kept = m_size - m_pos;
+        if (m_pos > 0) {
+            std::memmove(m_data, m_data + m_pos, size_t(kept));
+            m_base += m_pos;
+            m_pos = 0;
+        }
+        m_size = kept;
+        while (m_size < want && m_left > 0) {
+            const qint64 got = m_device.read(m_data + m_size, qMin<qint64>(m_bytes.size() - m_size, m_left));
             if (got <= 0) {
                 m_left = 0;
-                return false;
+                break;
             }
+            m_size += got;
             m_left -= got;
         }
-        return true;
+        return m_size >= want;
     }
 
     bool skipBlanksAndComments()
     {
-        while (available(0)) {
-            const char c = at(0);
-            if (c == '\n') {
-                ++m_line;
-                ++m_pos;
-            } else if (isBlank(c)) {
-                ++m_pos;
-            } else if (c == '/' && available(1) && at(1) == '/') {
-                while (available(0) && at(0) != '\n')
-                    ++m_pos;
-            } else if (c == '/' && available(1) && at(1) == '*') {
-                m_commentLine = m_line;
-                m_pos += 2;
-                while (true) {
-                    if (!available(1))
-                        return false;
-                    if (at(0) == '*' && at(1) == '/') {
-                        m_pos += 2;
-                        break;
-                    }
-                    if (at(0) == '\n')
-                        ++m_line;
-                    ++m_pos;
-                }
-            } else {
-                return true;
+        while (m_pos < m_size || fill(1)) {
+            const char *p = m_data + m_pos;
+            const char *const end = m_data + m_size;
+            while (p < end && isSpace(*p)) {
+                m_line += *p == '\n';
+                ++p;
             }
+            m_pos = p - m_data;
+            if (p == end)
+                continue;
+            if (*p != '/' || !fill(2))
+                return true;
+            const char second = m_data[m_pos + 1];
+            if (second == '/')
+                skipLineComment();
+            else if (second != '*')
+                return true;
+            else if (!skipBlockComment())
+                return false;
         }
         return true;
     }
 
+    // Up to the line break, which is left for the blank skip to count.
+    void skipLineComment()
+    {
+        while (m_pos < m_size || fill(1)) {
+            const void *lineEnd = std::memchr(m_data + m_pos, '\n', size_t(m_size - m_pos));
+            if (lineEnd) {
+                m_pos = static_cast<const char *>(lineEnd) - m_data;
+                return;
+            }
+            m_pos = m_size;
+        }
+    }
+
+    // After "/*" (at m_pos): false when no "*/" follows.
+    bool skipBlockComment()
+    {
+        m_commentLine = m_line;
+        m_pos += 2;
+        while (fill(2)) {
+            const char *p = m_data + m_pos;
+            const char *const last = m_data + m_size - 1;
+            for (; p < last; ++p) {
+                if (p[0] == '*' && p[1] == '/') {
+                    m_pos = p + 2 - m_data;
+                    return true;
+                }
+                m_line += *p == '\n';
+            }
+            m_pos = p - m_data;
+        }
+        return false;
+    }
+
     Token word()
     {
+        const char *const p = m_data + m_pos;
+        const qsizetype n = m_size - m_pos;
         qsizetype i = 0;
-        while (available(i)) {
-            const char c = at(i);
-            if (isBlank(c) || c == '\n')
-                break;
+        while (i < n && !isSpace(p[i])) {
             if (++i > kMaxValue)
                 return {Kind::Fault, "expected a value of at most 65536 bytes", m_line};
         }
-        const Token token{Kind::Value, QByteArrayView(m_bytes.constData() + m_pos, i), m_line};
         m_pos += i;
-        return token;
+        return {Kind::Value, QByteArrayView(p, i), m_line};
     }
 
     Token quoted()
     {
         // A quoted value ends on its own line: a quote left open is told
         // where it opened, not at the end of the file.
+        const char *const p = m_data + m_pos;
+        const qsizetype n = m_size - m_pos;
         qsizetype i = 1;
         bool escaped = false;
         while (true) {
-            if (!available(i) || at(i) == '\n')
+            if (i >= n || p[i] == '\n')
                 return {Kind::Fault, "expected '\"' to close a quoted value", m_line};
-            const char c = at(i);
+            const char c = p[i];
             if (c == '"')
                 break;
-            if (c == '\\' && available(i + 1) && (at(i + 1) == '"' || at(i + 1) == '\\')) {
+            if (c == '\\' && i + 1 < n && (p[i + 1] == '"' || p[i + 1] == '\\')) {
                 escaped = true;
                 ++i;
             }
             if (++i > kMaxValue)
                 return {Kind::Fault, "expected a value of at most 65536 bytes", m_line};
         }
-        QByteArrayView text = QByteArrayView(m_bytes.constData() + m_pos + 1, i - 1);
+        QByteArrayView text(p + 1, i - 1);
         m_pos += i + 1;
         if (escaped) {
             // Written through the one buffer's pointer: names full of "\\"
             // separators have an escape in every value.
             m_unescaped.resize(text.size());
             char *out = m_unescaped.data();
-            qsizetype n = 0;
+            qsizetype size = 0;
             for (qsizetype k = 0; k < text.size(); ++k) {
                 if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == '"' || text[k + 1] == '\\'))
                     ++k;
-                out[n++] = text[k];
+                out[size++] = text[k];
             }
-            text = QByteArrayView(out, n);
+            text = QByteArrayView(out, size);
         }
         return {Kind::Value, text, m_line};
     }
 
     QIODevice &m_device;
-    qint64 m_left;
-    QByteArray m_bytes; // m_size bytes read, of which those from m_pos on are still to come
+    qint64 m_left;      // bytes of the file not read yet
+    QByteArray m_bytes; // the buffer; m_size bytes read, of which those from m_pos on are still to come
+    char *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
     qint64 m_base = 0;
@@ -213,24 +270,51 @@ using Token = Lexer::Token;
 
 QString text(const Token &token) { return QString::fromUtf8(token.text); }
 
-// Our catalogue names a game by its archive's file name.
-QString archiveName(const QString &gameName)
+// A table: every rom has a CRC, and most have hashes besides.
+struct HexTable
 {
-    if (gameName.endsWith(u".zip", Qt::CaseInsensitive))
-        return gameName;
-    return gameName + u".zip"_s;
-}
+    signed char value[256] = {};
+    constexpr HexTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int d = 0; d < 10; ++d)
+            value['0' + d] = static_cast<signed char>(d);
+        for (int d = 0; d < 6; ++d) {
+            value['a' + d] = static_cast<signed char>(10 + d);
+            value['A' + d] = static_cast<signed char>(10 + d);
+        }
+    }
+};
+constexpr HexTable kHex;
+int hexValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
-// Inline: every rom has a CRC, and most have hashes besides.
-int hexValue(char c)
+// A rom's date and time, '-' taken as '/' as peers write it. The two shapes
+// nearly every DAT writes, "1994/12/04 12:00:00" and the date alone, are read
+// here directly; the general scan gives them the same value and reads the rest.
+quint32 romDate(QByteArrayView text)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const auto number = [text](qsizetype at, qsizetype count, int &value) {
+        value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    const auto dateSeparator = [text](qsizetype at) { return text[at] == '/' || text[at] == '-'; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool date = text.size() >= 10 && number(0, 4, year) && dateSeparator(4) && number(5, 2, month)
+                      && dateSeparator(7) && number(8, 2, day);
+    if (date && text.size() == 10)
+        return DatFields::packDate(year, month, day, 0, 0, 0);
+    if (date && text.size() == 19 && text[10] == ' ' && number(11, 2, hour) && text[13] == ':' && number(14, 2, minute)
+        && text[16] == ':' && number(17, 2, second))
+        return DatFields::packDate(year, month, day, hour, minute, second);
+    QString general = QString::fromLatin1(text);
+    general.replace(u'-', u'/');
+    return DatFields::parseDate(general);
 }
 
 bool isHex(QByteArrayView digits, qsizetype minSize, qsizetype maxSize)
@@ -297,18 +381,21 @@ struct KeyName
     QByteArrayView text;
 };
 
-constexpr KeyName kKeyNames[] = {{Key::Name, "name"},         {Key::Size, "size"},
-                                 {Key::Crc, "crc"},           {Key::Md5, "md5"},
-                                 {Key::Sha1, "sha1"},         {Key::Date, "date"},
+// In the order keys are met most, so the common ones are found first.
+constexpr KeyName kKeyNames[] = {{Key::Rom, "rom"},           {Key::Name, "name"},
+                                 {Key::Size, "size"},         {Key::Crc, "crc"},
+                                 {Key::Date, "date"},         {Key::Md5, "md5"},
+                                 {Key::Sha1, "sha1"},         {Key::Description, "description"},
                                  {Key::Flags, "flags"},       {Key::Status, "status"},
-                                 {Key::Rom, "rom"},           {Key::Description, "description"},
                                  {Key::Version, "version"},   {Key::Author, "author"},
                                  {Key::Homepage, "homepage"}, {Key::Comment, "comment"}};
 
 Key keyOf(QByteArrayView text)
 {
     for (const KeyName &name : kKeyNames) {
-        if (name.text == text)
+        // The first byte tells most keys apart without a call to compare the rest.
+        if (name.text.size() == text.size() && name.text.front() == text.front()
+            && std::memcmp(name.text.data(), text.data(), size_t(text.size())) == 0)
             return name.key;
     }
     return Key::Other;
@@ -319,9 +406,25 @@ Key keyOf(QByteArrayView text)
 constexpr qint64 kBytesPerRom = 64;
 constexpr qint64 kBytesPerGame = 256;
 
-struct Rom
+// The block kinds that are games.
+bool isGameBlock(QByteArrayView keyword)
 {
-    FileRecord file;
+    return keyword == "game" || keyword == "machine" || keyword == "resource" || keyword == "set";
+}
+
+// A block's name for messages; the common ones without a copy.
+QString blockName(QByteArrayView keyword)
+{
+    if (keyword == "game")
+        return u"game"_s;
+    if (keyword == "machine")
+        return u"machine"_s;
+    return QString::fromUtf8(keyword);
+}
+
+// What a rom block said besides its file record.
+struct RomFacts
+{
     FileHashes hashes; // checked: 32 or 40 lower-case hexadecimal digits, or empty
     bool hasName = false;
     bool hasSize = false;
@@ -344,6 +447,12 @@ public:
             const Catalogue::BulkInsert bulk(m_catalogue);
             m_catalogue.reserve(qsizetype(m_fileSize / kBytesPerGame), qsizetype(m_fileSize / kBytesPerRom));
             readTopLevel();
+        }
+        if (m_result.status == DatReadResult::Status::Loaded && m_catalogue.gameCount == 0) {
+            // A DAT that gave nothing would pass for a collection that lacks nothing.
+            m_result.status = DatReadResult::Status::Corrupt;
+            m_result.fault = u"no game, machine, resource or set block could be read (found %1)"_s.arg(
+                m_otherBlock.isEmpty() ? u"nothing"_s : m_otherBlock);
         }
         m_result.skippedFiles = m_skipped;
         return m_result;
@@ -385,6 +494,15 @@ private:
         return true;
     }
 
+    // A block of a kind that holds no game; the first is remembered, so a
+    // DAT that gave nothing can say what it held instead.
+    bool skipOtherBlock(qint64 line, const QString &keyword)
+    {
+        if (m_otherBlock.isEmpty())
+            m_otherBlock = u"%1 at line %2"_s.arg(keyword).arg(line);
+        return skipBlock(line, keyword);
+    }
+
     void readTopLevel()
     {
         while (true) {
@@ -399,7 +517,10 @@ private:
                 fail(token.line, u"expected a block name such as game"_s);
                 return;
             }
-            const QByteArray keyword = token.text.toByteArray();
+            // The token's bytes do not outlive the next token.
+            const QString keyword = blockName(token.text);
+            const bool isHeader = token.text == "clrmamepro";
+            const bool isGame = isGameBlock(token.text);
             const qint64 line = token.line;
             const Token open = m_lexer.next();
             if (open.kind == Kind::Fault) {
@@ -407,16 +528,16 @@ private:
                 return;
             }
             if (open.kind != Kind::Open) {
-                fail(open.line, u"expected '(' after %1"_s.arg(QString::fromUtf8(keyword)));
+                fail(open.line, u"expected '(' after %1"_s.arg(keyword));
                 return;
             }
             bool ok = true;
-            if (keyword == "clrmamepro")
+            if (isHeader)
                 ok = readHeader(line);
-            else if (keyword == "game" || keyword == "machine" || keyword == "resource" || keyword == "set")
-                ok = readGame(line, QString::fromUtf8(keyword));
+            else if (isGame)
+                ok = readGame(line, keyword);
             else
-                ok = skipBlock(line, QString::fromUtf8(keyword));
+                ok = skipOtherBlock(line, keyword);
             if (!ok)
                 return;
         }
@@ -508,7 +629,7 @@ private:
     bool readGame(qint64 line, const QString &kind)
     {
         m_gameName.clear();
-        m_files.clear();
+        m_files.clear(); // keeps its room: the next game's files are built in it
         m_hashes.clear();
         bool hasName = false;
         bool marker = false;
@@ -522,17 +643,18 @@ private:
                         return fail(open);
                     return fail(open.line, u"expected '(' after rom"_s);
                 }
-                Rom rom;
-                if (!readRom(open.line, rom))
+                FileRecord &file = m_files.emplace_back();
+                RomFacts rom;
+                if (!readRom(open.line, file, rom))
                     return false;
                 if (!rom.hasCrc || rom.noDump) {
+                    m_files.pop_back();
                     ++m_skipped;
                     continue;
                 }
-                marker = marker || rom.file.dosDateTime == kMarkerDate;
+                marker = marker || file.dosDateTime == kMarkerDate;
                 if (!rom.hashes.isEmpty())
-                    m_hashes.emplace_back(qint32(m_files.size()), std::move(rom.hashes));
-                m_files.push_back(std::move(rom.file));
+                    m_hashes.emplace_back(qint32(m_files.size() - 1), std::move(rom.hashes));
                 continue;
             }
             Token value;
@@ -540,7 +662,7 @@ private:
             if (!readValue(key, kind, line, value, isBlock))
                 return false;
             if (key == Key::Name && !isBlock) {
-                m_gameName = archiveName(text(value));
+                m_gameName = name(value.text, NameKind::Game);
                 hasName = true;
             }
         }
@@ -548,7 +670,7 @@ private:
             return false;
         if (!hasName)
             return fail(line, u"expected a name in %1"_s.arg(kind));
-        const qint32 gameId = m_catalogue.addGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
+        const qint32 gameId = m_catalogue.takeGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
         // Kept for the fixdat, which writes them back.
         for (const auto &[fileIndex, hashes] : m_hashes)
             m_catalogue.setFileHashes(gameId, fileIndex, hashes);
@@ -557,12 +679,12 @@ private:
         return true;
     }
 
-    bool readRom(qint64 line, Rom &rom)
+    bool readRom(qint64 line, FileRecord &file, RomFacts &rom)
     {
         const QString within = u"rom"_s;
         Key key = Key::Other;
         bool ok = true;
-        QString &date = m_date;
+        QByteArray &date = m_date;
         date.resize(0);
         while (nextKey(within, line, key, ok)) {
             Token value;
@@ -572,17 +694,16 @@ private:
             if (isBlock)
                 continue;
             if (key == Key::Name) {
-                rom.file.name = text(value);
-                rom.file.name.replace(u'/', u'\\');
-                rom.hasName = !rom.file.name.isEmpty();
+                file.name = name(value.text, NameKind::File);
+                rom.hasName = !file.name.isEmpty();
             } else if (key == Key::Size) {
-                if (!parseSize(value.text, rom.file.size))
+                if (!parseSize(value.text, file.size))
                     return fail(value.line, u"expected a decimal size in rom"_s);
                 rom.hasSize = true;
             } else if (key == Key::Crc) {
                 if (!isHex(value.text, 1, 8))
                     return fail(value.line, u"expected a CRC of 8 hexadecimal digits in rom"_s);
-                rom.file.crc = parseCrc(value.text);
+                file.crc = parseCrc(value.text);
                 rom.hasCrc = true;
             } else if (key == Key::Md5) {
                 if (!isHex(value.text, 32, 32))
@@ -595,10 +716,10 @@ private:
             } else if (key == Key::Date) {
                 // Dates are ASCII; one buffer serves every rom.
                 date.resize(0);
-                date.append(QLatin1StringView(value.text));
+                date.append(value.text);
                 if (m_lexer.nextIsTime()) {
-                    date.append(u' ');
-                    date.append(QLatin1StringView(m_lexer.next().text));
+                    date.append(' ');
+                    date.append(m_lexer.next().text);
                 }
             } else if (key == Key::Flags || key == Key::Status) {
                 rom.noDump = rom.noDump || value.text == "nodump";
@@ -613,10 +734,31 @@ private:
         // Peers write the date with '-' or '/'; without one the file gets what
         // an unreadable date in our own format gives, and a fixdat leaves it out again.
         if (date.isEmpty())
-            rom.file.flags = kUndatedFileFlag;
-        date.replace(u'-', u'/');
-        rom.file.dosDateTime = DatFields::parseDate(date);
+            file.flags = kUndatedFileFlag;
+        file.dosDateTime = romDate(date);
         return true;
+    }
+
+    enum class NameKind { Game, File };
+
+    // A name as our catalogue keeps it, written into the name arena: the
+    // bytes decoded as QString::fromUtf8 decodes them, then for a game its
+    // archive's file name (".zip" added unless there), for a file "\\" as
+    // its separators.
+    QString name(QByteArrayView utf8, NameKind kind)
+    {
+        if (utf8.isEmpty())
+            return kind == NameKind::Game ? u".zip"_s : QString();
+        char16_t *const room = m_names.room(m_decoder.requiredSpace(utf8.size()) + 4);
+        QChar *const begin = reinterpret_cast<QChar *>(room);
+        qsizetype size = m_decoder.appendToBuffer(begin, utf8) - begin;
+        if (kind == NameKind::File) {
+            std::replace(room, room + size, u'/', u'\\');
+        } else if (!QStringView(room, size).endsWith(u".zip", Qt::CaseInsensitive)) {
+            std::copy_n(u".zip", 4, room + size);
+            size += 4;
+        }
+        return m_names.take(size);
     }
 
     void showProgress()
@@ -637,7 +779,12 @@ private:
     std::vector<FileRecord> m_files;
     std::vector<std::pair<qint32, FileHashes>> m_hashes; // by index in m_files
     QByteArray m_otherKey;
-    QString m_date;
+    QString m_otherBlock; // the first block skipped at the top level, and its line
+    QByteArray m_date;    // one buffer for every rom's date
+    NameArena m_names;
+    // Stateless and keeping a leading byte-order mark: exactly QString::fromUtf8.
+    QStringDecoder m_decoder{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     qint64 m_skipped = 0;
     int m_lastShown = -1;
 };

@@ -28,7 +28,8 @@ bool looksLikeClrMame(QByteArrayView head);
 // unreadable DAT date gives. A rom without a CRC or flagged nodump is left out
 // and counted in skippedFiles. Unknown keys and blocks are skipped. What
 // cannot be read is Corrupt, with the games before it kept, the line and
-// what was expected in faultLine and fault. The caller tells the user.
+// what was expected in faultLine and fault; so is a DAT without a single
+// game block (faultLine 0). The caller tells the user.
 DatReadResult parse(Catalogue &catalogue, Progress &progress, QIODevice &device, qint64 fileSize);
 
 } // namespace ClrMameDat

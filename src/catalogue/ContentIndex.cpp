@@ -1,5 +1,7 @@
 #include "catalogue/ContentIndex.h"
 
+#include "catalogue/HugePages.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -19,7 +21,17 @@ bool ContentIndex::addTo(ContentIndexEntry &entry, qint32 gameId)
     return true;
 }
 
-void ContentIndex::reserveBulk(std::size_t additions) { m_pending.reserve(additions); }
+namespace {
+// Room for n elements, on huge pages where the system has them.
+template <typename T>
+void reserveLarge(std::vector<T> &table, std::size_t n)
+{
+    table.reserve(n);
+    adviseHugePages(table.data(), table.capacity() * sizeof(T));
+}
+} // namespace
+
+void ContentIndex::reserveBulk(std::size_t additions) { reserveLarge(m_pending, additions); }
 
 // A stable radix sort, a byte at a time from the lowest: a million keys sort
 // in a few linear passes instead of twenty compares each, and additions of one
@@ -40,8 +52,10 @@ void ContentIndex::sortByKey(std::vector<Pending> &pending)
         std::array<std::size_t, 256> &count = counts[std::size_t(b)];
         if (std::find(count.begin(), count.end(), pending.size()) != count.end())
             continue;
-        if (sorted.empty())
+        if (sorted.empty()) {
+            reserveLarge(sorted, pending.size());
             sorted.resize(pending.size());
+        }
         std::size_t at = 0;
         for (std::size_t &c : count)
             at += std::exchange(c, at);
@@ -68,8 +82,8 @@ qint64 ContentIndex::endBulk()
     qint64 shared = 0;
     std::vector<ContentKey> newKeys;
     std::vector<ContentIndexEntry> newEntries;
-    newKeys.reserve(distinct);
-    newEntries.reserve(distinct);
+    reserveLarge(newKeys, distinct);
+    reserveLarge(newEntries, distinct);
     for (std::size_t i = 0; i < m_pending.size();) {
         const ContentKey key = m_pending[i].key;
         // The first load of a catalogue has nothing to look up.

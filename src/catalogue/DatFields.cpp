@@ -27,7 +27,11 @@ quint32 DatFields::parseDate(QStringView text)
            && scanLiteral(text, i, u'/') && scanInt(text, i, 2, day) && scanInt(text, i, 2, hour)
            && scanLiteral(text, i, u':') && scanInt(text, i, 2, minute) && scanLiteral(text, i, u':')
            && scanInt(text, i, 2, second));
+    return packDate(year, month, day, hour, minute, second);
+}
 
+quint32 DatFields::packDate(int year, int month, int day, int hour, int minute, int second)
+{
     if (second > 59)
         second = 0;
     if (year < 1980)

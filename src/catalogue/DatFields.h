@@ -14,4 +14,7 @@ namespace DatFields {
 // to its 16 bits.
 quint32 parseDate(QStringView text);
 
+// The DOS timestamp parseDate gives for fields it read as these numbers.
+quint32 packDate(int year, int month, int day, int hour, int minute, int second);
+
 } // namespace DatFields

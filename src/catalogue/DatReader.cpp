@@ -260,7 +260,7 @@ DatReadResult parseDat(Catalogue &catalogue, Prompter &prompter, Progress &progr
                 file.crc = line.crc;
                 file.dosDateTime = line.dosDateTime;
             }
-            catalogue.addGame(name.toString(), files, marker ? kMarkerStatusBit : 0);
+            catalogue.takeGame(name.toString(), files, marker ? kMarkerStatusBit : 0);
         }
     }
     if (faulty)

@@ -239,7 +239,7 @@ private:
         }
         if (m_xml.hasError())
             return {};
-        m_catalogue.addGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
+        m_catalogue.takeGame(m_gameName, m_files, marker ? kMarkerStatusBit : 0);
         for (const auto &[index, fileHashes] : hashes)
             m_catalogue.setFileHashes(gameId, index, fileHashes);
         m_gameName.clear();

@@ -6,6 +6,12 @@
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 
+#include "base/Progress.h"
+#include "base/SilentPrompter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -244,6 +250,12 @@ TEST_F(ClrMameDatTest, FaultsSayFileLineAndWhatWasExpected)
          u"bad.dat line 3: expected at most 64 nested blocks"_s, 1},
         {"the first game faulty", "clrmamepro ( name Set )\ngame ( name A rom ( name a size 1 crc 1 ) ",
          u"bad.dat line 2: expected ')' to close game opened on line 2"_s, 0},
+        {"a header and nothing else", "clrmamepro ( name Set )\n",
+         u"bad.dat: no game, machine, resource or set block could be read (found nothing)"_s, 0},
+        {"only blocks of other kinds",
+         "clrmamepro ( name Set )\nemulator ( name e )\nsoftware ( name s rom ( name a "
+         "size 1 crc 1 ) )\n",
+         u"bad.dat: no game, machine, resource or set block could be read (found emulator at line 2)"_s, 0},
     };
     for (const Case &c : cases) {
         const DatReadResult result = loadFile(u"bad.dat"_s, c.bytes);
@@ -327,6 +339,63 @@ TEST(ClrMameDatRecognition, TellsTheFormatFromItsFirstBlock)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ClrMameDat::looksLikeClrMame(QByteArrayView(c.head)), c.clrMame) << c.head;
+}
+
+// Hands out at most step bytes per read, so the reader's refills fall inside
+// every kind of token, escape, comment and split date.
+class TrickleDevice : public QBuffer
+{
+public:
+    TrickleDevice(const QByteArray &bytes, qint64 step) : m_step(step)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return QBuffer::readData(data, qMin(maxSize, m_step)); }
+
+private:
+    qint64 m_step;
+};
+
+QString parsedWithReadsOf(const QByteArray &bytes, qint64 step)
+{
+    Catalogue catalogue;
+    SilentPrompter prompter;
+    Progress progress(prompter, true, QString());
+    TrickleDevice device(bytes, step);
+    const DatReadResult result = ClrMameDat::parse(catalogue, progress, device, bytes.size());
+    return u"status %1 line %2 fault %3 game %4 skipped %5\n"_s.arg(QString::number(int(result.status)),
+                                                                    QString::number(result.faultLine), result.fault,
+                                                                    result.faultyGame,
+                                                                    QString::number(result.skippedFiles))
+           + dump(catalogue);
+}
+
+TEST(ClrMameDatReads, ShortReadsGiveWhatOneReadGives)
+{
+    std::vector<QByteArray> dats = {
+        kClrMame,
+        "// only a comment, no line break",
+        "clrmamepro ( name Set ) /**//**/ /* x\n*/ game ( name \"A \\\"B\\\\\" rom ( name \"F\\\\G\" size 1 "
+        "crc 1 date 1994/12/04\t\t12:00:00 ) rom ( name H size 2 crc 2 date 1994-12-04 ) )",
+        "game ( name A rom ( name a size 1 crc 1 date 1994/12/04 12:00",
+        "game ( name A rom ( name a size 1 crc 1 ) ) /* never closed *",
+        "game ( name \"never closed ) )",
+    };
+    const QDir seeds(QStringLiteral(TARVOLEND_SOURCE_DIR "/tests/fuzz/seeds-dat"));
+    for (const QString &name : seeds.entryList({u"clrmame_*"_s}, QDir::Files)) {
+        QFile seed(seeds.filePath(name));
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly)) << qPrintable(name);
+        dats.push_back(seed.readAll());
+    }
+    ASSERT_GT(dats.size(), 6u);
+    for (const QByteArray &dat : dats) {
+        const QString whole = parsedWithReadsOf(dat, dat.size() + 1);
+        for (const qint64 step : {1, 2, 3, 5, 8, 13})
+            EXPECT_EQ(parsedWithReadsOf(dat, step), whole) << dat.left(60).constData() << " in reads of " << step;
+    }
 }
 
 TEST(ClrMameDatBytes, ReadDatBytesRecognisesTheFormat)

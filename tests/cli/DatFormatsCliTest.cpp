@@ -123,12 +123,60 @@ TEST_F(DatFormatsCli, TheSameCatalogueAuditsTheSameInEveryFormAndZipped)
     }
 }
 
+// A zipped clrmamepro DAT with hashes, no dates, an empty file and a machine
+// without roms: the fixdat says what the DAT said, in the form OUT asks for.
+TEST_F(DatFormatsCli, FixdatOfAZippedClrMameDatKeepsWhatItSaid)
+{
+    const QByteArray md5 = "0123456789abcdef0123456789abcdef";
+    const QByteArray sha1 = "0123456789abcdef0123456789abcdef01234567";
+    const QByteArray dat = "clrmamepro ( name Set )\n"
+                           "game ( name Beta\n\trom ( name B.EXE size 4 crc "
+                           + crc("beta").rightJustified(8, '0') + " )\n\trom ( name B.DAT size 4 crc "
+                           + crc("lost").rightJustified(8, '0') + " md5 " + md5.toUpper() + " sha1 " + sha1
+                           + " )\n\trom ( name \"DOCS\\\\Empty.rom\" size 0 crc 00000000 )\n)\n"
+                             "machine ( name Device description \"a device\" )\n";
+    const QString zipped = data.path() + u"/cmp.zip"_s;
+    ASSERT_TRUE(ZipBuilder().add(ZipBuilder::deflated("SET.DAT", dat)).write(zipped));
+    const QByteArray lost = crc("lost").rightJustified(8, '0');
+    struct Form
+    {
+        QString out;
+        std::vector<QByteArray> roms; // the missing game's files, as written
+    };
+    const std::vector<Form> forms = {
+        {u"fix.xml"_s,
+         {"<rom name=\"B.DAT\" size=\"4\" crc=\"" + lost + "\" md5=\"" + md5 + "\" sha1=\"" + sha1 + "\"/>",
+          "<rom name=\"DOCS/Empty.rom\" size=\"0\" crc=\"00000000\"/>"}},
+        {u"fix.dat"_s,
+         {"\tfile ( name B.DAT size 4 date 1980/01/01 00:00:00 crc " + lost.toUpper() + " )\r\n",
+          "\tfile ( name DOCS\\Empty.rom size 0 date 1980/01/01 00:00:00 crc 00000000 )\r\n"}},
+    };
+    for (const Form &form : forms) {
+        const QString out = data.path() + u'/' + form.out;
+        const CliResult r = runCli(exe, {u"-fixdat"_s, zipped, zips, out}, config.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(r.out, "Missing: 1 games, 2 files\n") << qPrintable(form.out);
+        const QByteArray written = testutil::readFile(out);
+        for (const QByteArray &rom : form.roms)
+            EXPECT_TRUE(written.contains(rom)) << rom.constData() << " in\n" << written.constData();
+        EXPECT_FALSE(written.contains("Device")) << written.constData();
+        EXPECT_FALSE(written.contains("B.EXE")) << written.constData();
+    }
+}
+
 TEST_F(DatFormatsCli, UnreadableDatsSayWhereAndFailTheRun)
 {
     const CliResult cut =
         audit(u"cut.dat"_s, "clrmamepro ( name Set )\ngame ( name Alpha\n\trom ( name A size 5 crc 1");
     EXPECT_NE(cut.exitCode, 0);
     EXPECT_TRUE(cut.err.contains("cut.dat line 3: expected ')' to close rom opened on line 3")) << cut.err.constData();
+
+    // Nothing it could read is no catalogue: the run fails instead of auditing against nothing.
+    const CliResult empty = audit(u"empty.dat"_s, "clrmamepro ( name Set )\nemulator ( name e )\n");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.contains("empty.dat: no game, machine, resource or set block could be read (found "
+                                   "emulator at line 2)"))
+        << empty.err.constData();
 
     const CliResult two = audit(u"two.zip"_s, ZipBuilder().add(u"A.DAT"_s, ours()).add(u"B.DAT"_s, ours()).build());
     EXPECT_EQ(two.exitCode, 2);
