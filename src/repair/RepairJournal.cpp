@@ -273,9 +273,15 @@ private:
         int number = runs.isEmpty() ? 0 : runNumberOf(runs.back());
         QString folder;
         // mkdir fails on a name another run took meanwhile: take the next.
-        do {
+        for (;;) {
             folder = base + u'/' + kRunPrefix + QStringLiteral("%1").arg(++number, 8, 10, QLatin1Char('0'));
-        } while (QFileInfo::exists(folder) || ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0);
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0)
+                break;
+            if (errno != EEXIST)
+                throw OperationError(QStringLiteral("Cannot make the repair journal folder ")
+                                     + QDir::toNativeSeparators(folder) + QStringLiteral(": ")
+                                     + systemErrorText(errno));
+        }
         m_folder = folder;
         syncFolder(base);
         record(journalformat::runHeader(m_caption, QDateTime::currentDateTime()));

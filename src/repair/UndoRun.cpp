@@ -66,7 +66,11 @@ private:
     QString journalFile() const { return m_folder + QStringLiteral("/journal.tsv"); }
     QString storeFile(int action) const { return m_folder + QStringLiteral("/store/") + QString::number(action); }
     // Where a file the undo puts aside goes: beside the old bytes, never deleted.
-    QString asideFile(int action) const { return unusedPath(storeFile(action) + QStringLiteral(".undone")); }
+    QString asideFile(int action) const
+    {
+        QDir().mkpath(QFileInfo(storeFile(action)).path());
+        return unusedPath(storeFile(action) + QStringLiteral(".undone"));
+    }
 
     bool done(const JournalEntry &e) const { return e.state == JournalEntry::State::Done; }
 
@@ -115,7 +119,8 @@ private:
             skip(UndoSkip::Why::ChangedSince, e.target);
             return false;
         }
-        const std::optional<FileStamp> expected = done(e) ? e.after : e.before;
+        // A link has no bytes to stamp: its move is checked by presence.
+        const std::optional<FileStamp> expected = done(e) && e.after ? e.after : e.before;
         if (!asLeft(e.target, expected)) {
             skip(UndoSkip::Why::ChangedSince, e.target);
             return false;

@@ -8,6 +8,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 #include "core/UndoCommand.h"
+#include "repair/DataHomeSandbox.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,18 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// No test of this executable journals into the real user's data folder,
-// whatever it runs: the per-user data folder is a throw-away one.
-class DataHomeSandbox : public ::testing::Environment
-{
-public:
-    void SetUp() override { qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path())); }
-
-private:
-    QTemporaryDir m_dir;
-};
-[[maybe_unused]] const auto *const kSandbox = ::testing::AddGlobalTestEnvironment(new DataHomeSandbox);
 
 using Tree = std::map<QString, QByteArray>;
 
