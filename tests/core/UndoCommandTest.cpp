@@ -4,29 +4,21 @@
 #include "audit/AuditTypes.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
+#include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/ZipListCommands.h"
+#include "repair/DataHomeSandbox.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <deque>
 #include <map>
 
 namespace {
-
-// No test of this executable journals into the real user's data folder
-// (nor trashes into its desktop trash): the per-user data folder is a throw-away one.
-class DataHomeSandbox : public ::testing::Environment
-{
-public:
-    void SetUp() override { qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path())); }
-
-private:
-    QTemporaryDir m_dir;
-};
-[[maybe_unused]] const auto *const kSandbox = ::testing::AddGlobalTestEnvironment(new DataHomeSandbox);
 
 using Tree = std::map<QString, QByteArray>;
 
@@ -180,6 +172,34 @@ TEST_F(UndoCommandTest, UndoLeavesAFileChangedSinceAndSaysSoInOneBox)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
               QStringList{QStringLiteral("Left alone, changed since the run: ") + path(QStringLiteral("Renamed.zip"))});
+}
+
+TEST_F(UndoCommandTest, ZipUpBatchIsOneRunThatUndoTakesBackWhole)
+{
+    ZipBuilder()
+        .add(QStringLiteral("OTHER/X.EXE"), "x")
+        .add(QStringLiteral("OTHER/Y.DAT"), "y")
+        .write(path(QStringLiteral("OTHER.ZIP")));
+    const Tree before = tree();
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    QString console;
+    QTextStream out(&console);
+    const int status = runZipUpMode(session, QStringLiteral("*.zip"), false, out);
+    QDir::setCurrent(oldCurrent);
+    QFile::remove(path(QStringLiteral("log.txt")));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(testutil::zipEntryNames(path(QStringLiteral("OTHER.ZIP"))),
+              (QStringList{QStringLiteral("X.EXE"), QStringLiteral("Y.DAT")}));
+
+    const std::vector<JournalRunSummary> runs = session.journal.undoableRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs.front().caption, QStringLiteral("-zipup"));
+    EXPECT_EQ(runs.front().actions, 2);
+    QString undone;
+    QTextStream undoOut(&undone);
+    EXPECT_EQ(undoLastRun(session.journal, undoOut, prompter), 0);
+    EXPECT_EQ(tree(), before);
 }
 
 } // namespace
