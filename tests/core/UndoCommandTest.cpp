@@ -174,6 +174,17 @@ TEST_F(UndoCommandTest, UndoLeavesAFileChangedSinceAndSaysSoInOneBox)
               QStringList{QStringLiteral("Left alone, changed since the run: ") + path(QStringLiteral("Renamed.zip"))});
 }
 
+TEST_F(UndoCommandTest, StartUpPointsTheJournalAtTheUserDataFolderWithTheStoreLimitSetting)
+{
+    session.prepare();
+    EXPECT_EQ(session.journal.folder(), RepairJournal::defaultFolder());
+    EXPECT_EQ(session.journal.storeLimit(), qint64(2048) * 1024 * 1024);
+
+    TempSettings::raw()->setValue(QStringLiteral("undoStoreLimitMiB"), QStringLiteral("5"));
+    session.prepare();
+    EXPECT_EQ(session.journal.storeLimit(), qint64(5) * 1024 * 1024);
+}
+
 TEST_F(UndoCommandTest, ZipUpBatchIsOneRunThatUndoTakesBackWhole)
 {
     ZipBuilder()

@@ -11,8 +11,10 @@
 #include "ui/CTarvolendDlg.h"
 #include "ui/UiTestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +65,7 @@ protected:
     std::unique_ptr<CTarvolendDlg> m_window;
 };
 
-TEST_F(UndoWindow, CtrlZAfterAMergeGivesBackBothZipsAndRemovesTheMergedOne)
+TEST_F(UndoWindow, CtrlZOnTheZipListAfterAMergeGivesBackBothZipsAndRemovesTheMergedOne)
 {
     ASSERT_EQ(m_app->session.journal.folder(), RepairJournal::defaultFolder());
     const QByteArray alpha = testutil::readFile(zip(QStringLiteral("ALPHA.ZIP")));
@@ -75,7 +77,13 @@ TEST_F(UndoWindow, CtrlZAfterAMergeGivesBackBothZipsAndRemovesTheMergedOne)
     ASSERT_TRUE(QFileInfo::exists(zip(QStringLiteral("ALPHA_BETA_merged.zip"))));
     EXPECT_TRUE(undoOffered());
 
-    QTest::keyClick(list(), Qt::Key_Z, Qt::ControlModifier);
+    // The ZIP list's own Ctrl+Z (an offscreen window gets no key shortcuts routed).
+    QAction *undo = nullptr;
+    for (QAction *a : list()->actions())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Z))
+            undo = a;
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
     EXPECT_EQ(zipFiles(), (QStringList{QStringLiteral("ALPHA.ZIP"), QStringLiteral("BETA.ZIP")}));
     EXPECT_EQ(testutil::readFile(zip(QStringLiteral("ALPHA.ZIP"))), alpha);
     EXPECT_EQ(testutil::readFile(zip(QStringLiteral("BETA.ZIP"))), beta);
