@@ -43,7 +43,7 @@ struct UndoCase
     CommandId id;
     const char *caption;
     const char *selected; // the row selected (and shown); empty: every row
-    std::function<void(QueuedNames &, ScriptedPrompter &)> answer;
+    std::function<void(CurationSession &, QueuedNames &, ScriptedPrompter &)> answer;
 };
 
 class UndoCommandTest : public CommandFixture<QueuedNames>, public ::testing::WithParamInterface<UndoCase>
@@ -117,7 +117,7 @@ TEST_P(UndoCommandTest, UndoTakesTheCommandBackByteForByteAndRescansItsRows)
         session.zipList.selectAll();
     }
     if (c.answer)
-        c.answer(dialogs, prompter);
+        c.answer(session, dialogs, prompter);
     ASSERT_TRUE(run(c.id));
     ASSERT_NE(tree(), before);
     EXPECT_TRUE(enabled(CommandId::Undo));
@@ -133,15 +133,26 @@ TEST_P(UndoCommandTest, UndoTakesTheCommandBackByteForByteAndRescansItsRows)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoCommandTest,
-    ::testing::Values(UndoCase{"merge", CommandId::MergeSelected, "Merge Selected", "", {}},
-                      UndoCase{"moveFilesUp", CommandId::MoveFilesUp, "Move Files Up", "BURIED.ZIP", {}},
-                      UndoCase{"renameManually", CommandId::RenameManually, "Rename Manually", "FLAT.ZIP",
-                               [](QueuedNames &dialogs, ScriptedPrompter &) {
-                                   dialogs.names.push_back(QStringLiteral("Renamed.zip"));
-                               }},
-                      UndoCase{"delete", CommandId::DeleteZips, "Delete", "FLAT.ZIP",
-                               [](QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
-                      UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP", {}}),
+    ::testing::Values(
+        UndoCase{"merge", CommandId::MergeSelected, "Merge Selected", "", {}},
+        UndoCase{"moveFilesUp", CommandId::MoveFilesUp, "Move Files Up", "BURIED.ZIP", {}},
+        UndoCase{"renameManually", CommandId::RenameManually, "Rename Manually", "FLAT.ZIP",
+                 [](CurationSession &, QueuedNames &dialogs, ScriptedPrompter &) {
+                     dialogs.names.push_back(QStringLiteral("Renamed.zip"));
+                 }},
+        UndoCase{"delete", CommandId::DeleteZips, "Delete", "FLAT.ZIP",
+                 [](CurationSession &, QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
+        UndoCase{"deleteFromZip", CommandId::DeleteFromZip, "Delete from zip", "FLAT.ZIP",
+                 [](CurationSession &s, QueuedNames &, ScriptedPrompter &prompter) {
+                     s.fileList.select(0);
+                     prompter.answerQuestion(true);
+                 }},
+        UndoCase{"renameFile", CommandId::RenameZipFile, "Rename File", "FLAT.ZIP",
+                 [](CurationSession &s, QueuedNames &dialogs, ScriptedPrompter &) {
+                     s.fileList.select(0);
+                     dialogs.names.push_back(QStringLiteral("D.EXE"));
+                 }},
+        UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP", {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(UndoCommandTest, MergeThenUndoGivesBackBothSourcesAndRemovesTheMergedZip)
