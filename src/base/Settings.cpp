@@ -85,6 +85,7 @@ const SettingKey kSettingKeys[] = {
     {u"adScanFolder", &AppSettings::adScanFolder, ReadAtStart},
     // Never written back: the user sets a shared database by hand.
     {u"dbConnection", &AppSettings::dbPath, ReadAtStart},
+    {u"undoStoreLimitMiB", &AppSettings::undoStoreLimitMiB, ReadAtStart},
 };
 
 template <class... F>

@@ -31,6 +31,9 @@ struct AppSettings
     // database file or a whole ODBC connection string), otherwise the
     // built-in SQLite file in the per-user data folder. Never written back.
     QString dbPath;
+    // The most the undo store of the repair journal keeps, in MiB (2 GiB by
+    // default); the oldest runs go first. Set by hand, never written back.
+    qint32 undoStoreLimitMiB = 2048;
 };
 
 // Reads "Software\Tarvolend" with every default and first-run rule applied.

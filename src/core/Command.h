@@ -60,6 +60,8 @@ enum class CommandId {
     ImportMissingList,
     ExportMissingAsDat,
     VerifySelected,
+    // Takes back the last repair command (core/ZipListCommands.cpp).
+    Undo,
 };
 
 // Where a command's key works and whose menu shows it.
@@ -88,4 +90,6 @@ struct Command
     QString submenu = {};
     // Listed only when the run is in commit mode.
     bool commitModeOnly = false;
+    // The caption as the state has it now ("Undo Merge Selected"); empty: text, always.
+    std::function<QString(const CurationSession &)> caption = {};
 };

@@ -19,6 +19,8 @@ void CurationSession::prepare()
     settings.workingFolder = prepareWorkspace(settings.workingFolder, m_prompter);
     catalogue.datPath = settings.datFolders;
     database.dbPath = settings.dbPath;
+    journal.setFolder(RepairJournal::defaultFolder());
+    journal.setStoreLimit(qint64(settings.undoStoreLimitMiB) * 1024 * 1024);
 }
 
 void CurationSession::openDesktop()

@@ -10,6 +10,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DatReader.h"
 #include "database/CollectionDb.h"
+#include "repair/RepairJournal.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,10 @@ public:
     ListTable gameList{gameListHeading()};
     CollectionScan scan;
     CollectionDb database;
+    // Every repair records its changes here, one run per command, so the
+    // last one can be taken back. Off until prepare() points it at the
+    // user's journal (a test points it at a folder of its own).
+    RepairJournal journal{QString(), RepairJournal::kDefaultStoreLimit};
 
     bool datView = false;
     bool gameListFilled = false;

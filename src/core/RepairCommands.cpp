@@ -2,6 +2,7 @@
 
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
+#include "core/UndoCommand.h"
 #include "repair/EntryCommands.h"
 #include "repair/FixZip.h"
 #include "reports/FileListingExport.h"
@@ -22,10 +23,10 @@ bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0
 // the catalogue files of the DAT view, and not on a ZIP merely selected.
 bool entriesSelected(const S &s) { return !s.datView && !s.scan.shownZip().isEmpty() && hasSelection(s.fileList); }
 
-EntryCommands entryCommands(C &c)
+EntryCommands entryCommands(C &c, JournalRun &run = unjournaled())
 {
     S &s = c.session;
-    return EntryCommands(s.scan, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder());
+    return EntryCommands(s.scan, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder(), run);
 }
 
 // The folder that holds the collection folder: where an exported listing is offered to go.
@@ -75,10 +76,11 @@ std::vector<Command> repairCommands()
          Scope::ZipList,
          true,
          [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
-         [](C &c) {
-             S &s = c.session;
-             FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode);
-         }},
+         journaled(QStringLiteral("Fix Zipfile"),
+                   [](C &c, JournalRun &run) {
+                       S &s = c.session;
+                       FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode, run);
+                   })},
         {Id::ExportListingToClipboard,
          QStringLiteral("No color"),
          {},
@@ -112,16 +114,22 @@ std::vector<Command> repairCommands()
          exportListing(ListingColours::ForumTags, ListingTarget::File),
          exportToFile},
         {Id::DeleteFromZip, QStringLiteral("Delete from zip"), QStringLiteral("Del"), Scope::FileList, true,
-         entriesSelected, [](C &c) { entryCommands(c).deleteFromZip(); }, zipCommands},
+         entriesSelected,
+         journaled(QStringLiteral("Delete from zip"),
+                   [](C &c, JournalRun &run) { entryCommands(c, run).deleteFromZip(); }),
+         zipCommands},
         {Id::RenameZipFile, QStringLiteral("Rename File"), QStringLiteral("F2"), Scope::FileList, true, entriesSelected,
-         [](C &c) { entryCommands(c).renameZipFile(askName(c)); }, zipCommands},
+         journaled(QStringLiteral("Rename File"),
+                   [](C &c, JournalRun &run) { entryCommands(c, run).renameZipFile(askName(c)); }),
+         zipCommands},
         {Id::ExtractToZip,
          QStringLiteral("Extract to zip"),
          {},
          Scope::FileList,
          true,
          entriesSelected,
-         [](C &c) { entryCommands(c).extractToZip(askName(c)); },
+         journaled(QStringLiteral("Extract to zip"),
+                   [](C &c, JournalRun &run) { entryCommands(c, run).extractToZip(askName(c)); }),
          zipCommands},
         {Id::ExtractHere,
          QStringLiteral("Extract here"),
@@ -137,11 +145,12 @@ std::vector<Command> repairCommands()
          Scope::FileList,
          true,
          entriesSelected,
-         [](C &c) {
-             entryCommands(c).touchFiles([&c](quint32 &dosDateTime, const QString &caption) {
-                 return c.dialogs.askTimestamp(dosDateTime, caption);
-             });
-         },
+         journaled(QStringLiteral("Touch File"),
+                   [](C &c, JournalRun &run) {
+                       entryCommands(c, run).touchFiles([&c](quint32 &dosDateTime, const QString &caption) {
+                           return c.dialogs.askTimestamp(dosDateTime, caption);
+                       });
+                   }),
          zipCommands},
         {Id::AddToJunkArchive,
          QStringLiteral("Add to spam"),
@@ -149,7 +158,8 @@ std::vector<Command> repairCommands()
          Scope::FileList,
          true,
          entriesSelected,
-         [](C &c) { entryCommands(c).addToJunkArchive(c.session.junkArchivePath); },
+         journaled(QStringLiteral("Add to spam"),
+                   [](C &c, JournalRun &run) { entryCommands(c, run).addToJunkArchive(c.session.junkArchivePath); }),
          {},
          true},
         {Id::AddDroppedFiles,
@@ -158,9 +168,10 @@ std::vector<Command> repairCommands()
          Scope::Window,
          false,
          [](const S &s) { return !s.datView && s.zipList.selectedRows().size() == 1; },
-         [](C &c) {
-             const QStringList paths = std::exchange(c.session.droppedFiles, {});
-             entryCommands(c).addDroppedFiles(paths);
-         }},
+         journaled(QStringLiteral("Add dropped files"),
+                   [](C &c, JournalRun &run) {
+                       const QStringList paths = std::exchange(c.session.droppedFiles, {});
+                       entryCommands(c, run).addDroppedFiles(paths);
+                   })},
     };
 }

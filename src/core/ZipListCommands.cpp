@@ -3,6 +3,7 @@
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
+#include "core/UndoCommand.h"
 #include "repair/WholeZipCommands.h"
 #include "repair/ZipMerger.h"
 #include "repair/ZipUp.h"
@@ -18,17 +19,19 @@ using S = CurationSession;
 bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
 bool zipsSelected(const S &s) { return hasSelection(s.zipList); }
 
-WholeZipCommands wholeZips(C &c)
+WholeZipCommands wholeZips(C &c, JournalRun &run)
 {
-    return WholeZipCommands(c.session.scan.zipFolder, c.session.scan.zipRows(), c.prompter);
+    return WholeZipCommands(c.session.scan.zipFolder, c.session.scan.zipRows(), c.prompter, run);
 }
+
+WholeZipCommands wholeZips(C &c) { return wholeZips(c, unjournaled()); }
 
 AskName askName(C &c)
 {
     return [&c](QString &name) { return c.dialogs.askNewFilename(name); };
 }
 
-void moveToChosenFolder(C &c)
+void moveToChosenFolder(C &c, JournalRun &run)
 {
     S &s = c.session;
     QString chosen = c.prompter.chooseFolder(QStringLiteral("Move file(s) to..."), s.settings.defaultMovePath);
@@ -37,7 +40,7 @@ void moveToChosenFolder(C &c)
     s.settings.defaultMovePath = chosen;
     if (!chosen.endsWith(u'/') && !chosen.endsWith(QDir::separator()))
         chosen += u'/';
-    wholeZips(c).moveSelectedZips(chosen);
+    wholeZips(c, run).moveSelectedZips(chosen);
 }
 
 } // namespace
@@ -55,17 +58,26 @@ std::vector<Command> zipListCommands()
          Scope::ZipList,
          true,
          zipsSelected,
-         [](C &c) { wholeZips(c).autoRenameSelected(c.session.settings.autoRenameMinScore); },
+         journaled(QStringLiteral("Auto Rename Selected"),
+                   [](C &c, JournalRun &run) {
+                       wholeZips(c, run).autoRenameSelected(c.session.settings.autoRenameMinScore);
+                   }),
          rename},
         {Id::RenameManually, QStringLiteral("Rename Manually"), QStringLiteral("F2"), Scope::ZipList, true,
-         zipsSelected, [](C &c) { wholeZips(c).renameManually(askName(c)); }, rename},
+         zipsSelected,
+         journaled(QStringLiteral("Rename Manually"),
+                   [](C &c, JournalRun &run) { wholeZips(c, run).renameManually(askName(c)); }),
+         rename},
         {Id::RenameFromClipboard,
          QStringLiteral("Rename from clipboard"),
          {},
          Scope::ZipList,
          true,
          zipsSelected,
-         [](C &c) { wholeZips(c).renameFromClipboard(c.prompter.clipboardText(), askName(c)); },
+         journaled(QStringLiteral("Rename from clipboard"),
+                   [](C &c, JournalRun &run) {
+                       wholeZips(c, run).renameFromClipboard(c.prompter.clipboardText(), askName(c));
+                   }),
          rename},
         {Id::ForgetMatch,
          QStringLiteral("Forget"),
@@ -76,24 +88,35 @@ std::vector<Command> zipListCommands()
          [](C &c) { wholeZips(c).forgetMatch(); },
          rename},
         {Id::DeleteZips, QStringLiteral("Delete"), QStringLiteral("Del"), Scope::ZipList, true, zipsSelected,
-         [](C &c) { wholeZips(c).deleteZipRows(true); }},
+         journaled(QStringLiteral("Delete"), [](C &c, JournalRun &run) { wholeZips(c, run).deleteZipRows(true); })},
         {Id::MergeSelected, QStringLiteral("Merge Selected"), QStringLiteral("M"), Scope::ZipList, true,
          [](const S &s) {
              const size_t selected = s.zipList.selectedRows().size();
              return selected >= 2 && selected <= 100;
          },
-         [](C &c) {
-             S &s = c.session;
-             MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode);
-         }},
-        {Id::MoveToFolder, QStringLiteral("Browse"), {}, Scope::ZipList, true, zipsSelected, moveToChosenFolder, move},
+         journaled(QStringLiteral("Merge Selected"),
+                   [](C &c, JournalRun &run) {
+                       S &s = c.session;
+                       MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode, run);
+                   })},
+        {Id::MoveToFolder,
+         QStringLiteral("Browse"),
+         {},
+         Scope::ZipList,
+         true,
+         zipsSelected,
+         journaled(QStringLiteral("Move to folder"), moveToChosenFolder),
+         move},
         {Id::MoveHome,
          QStringLiteral("Home"),
          {},
          Scope::ZipList,
          true,
          zipsSelected,
-         [](C &c) { wholeZips(c).moveSelectedZips(c.session.settings.collectionPath); },
+         journaled(QStringLiteral("Move Home"),
+                   [](C &c, JournalRun &run) {
+                       wholeZips(c, run).moveSelectedZips(c.session.settings.collectionPath);
+                   }),
          move},
         {Id::ExportSelection,
          QStringLiteral("Export Selection"),
@@ -116,11 +139,25 @@ std::vector<Command> zipListCommands()
          true,
          // Only a ZIP shown with the "all files inside folder" row has anything to move.
          [](const S &s) { return !s.datView && s.scan.folderWarning && !s.scan.shownZip().isEmpty(); },
-         [](C &c) {
-             S &s = c.session;
-             MoveFilesUp(s.scan, c.prompter, s.flags.quietMode);
-         },
+         journaled(QStringLiteral("Move Files Up"),
+                   [](C &c, JournalRun &run) {
+                       S &s = c.session;
+                       MoveFilesUp(s.scan, c.prompter, s.flags.quietMode, run);
+                   }),
          QStringLiteral("Zip commands")},
+        {Id::Undo,
+         QStringLiteral("Undo"),
+         QStringLiteral("Ctrl+Z"),
+         Scope::ZipList,
+         true,
+         [](const S &s) { return s.journal.latestUndoable().has_value(); },
+         [](C &c) { undoInWindow(c.session, c.prompter); },
+         {},
+         false,
+         [](const S &s) {
+             const std::optional<JournalRunSummary> latest = s.journal.latestUndoable();
+             return latest ? QStringLiteral("Undo ") + latest->caption : QStringLiteral("Undo");
+         }},
     };
 }
 
@@ -130,8 +167,10 @@ int runZipUpMode(CurationSession &session, const QString &fileSpec, bool recurse
         out << QStringLiteral("\r\nNo filename specified. (*.zip or *.* works)\r\n");
         return 2;
     }
+    // The whole batch is one run: one -undo takes it back.
+    const std::unique_ptr<JournalRun> run = session.journal.beginRun(QStringLiteral("-zipup"));
     const ZipUpBatchOutcome outcome = ZipUpBatch(fileSpec, recurse, QDir::currentPath(), session.workingFolder(),
-                                                 session.prompter(), QDateTime::currentDateTime());
+                                                 session.prompter(), QDateTime::currentDateTime(), *run);
     if (!outcome.logWritten) {
         session.prompter().warning(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(outcome.logPath)
                                    + QStringLiteral(": ") + outcome.logFailure);

@@ -32,10 +32,15 @@ QString bareName(const QString &entryName) { return entryName.mid(entryName.last
 } // namespace
 
 EntryCommands::EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
-                             bool quiet, const QString &workingFolder)
+                             bool quiet, const QString &workingFolder, JournalRun &journal)
     : m_scan(scan), m_rows(scan.zipRows()), m_fileList(fileList), m_catalogue(catalogue), m_prompter(prompter),
-      m_quiet(quiet), m_workingFolder(workingFolder)
+      m_quiet(quiet), m_workingFolder(workingFolder), m_journal(journal)
 {
+}
+
+int EntryCommands::recordZipChange(const QString &path)
+{
+    return PathTaken(path) ? m_journal.recordRewrite(path) : m_journal.recordCreate(path);
 }
 
 EntryCommands::EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
@@ -114,7 +119,9 @@ void EntryCommands::deleteFromZip()
     }
     // One deletion of every index found: indices shift only after it.
     editor.deleteEntries(doomed);
+    JournaledChange change(m_journal, m_journal.recordRewrite(zip));
     editor.close();
+    change.done();
     m_scan.showShownZipAgain();
 }
 
@@ -130,10 +137,11 @@ void EntryCommands::renameZipFile(const AskName &askName)
     if (!askName(entered))
         return;
     entered.replace(u'\t', u' ');
+    JournaledChange change(m_journal, m_journal.recordRewrite(zip));
     const ZipEditResult result =
         RenameZipEntryAt(zip, m_scan.entryIndexOfRow(row), oldName,
                          m_scan.shownCommonFolder() + withoutLeadingSeparators(entered.trimmed()), m_prompter, m_quiet);
-    if (result != ZipEditResult::Done)
+    if (!change.finish(result == ZipEditResult::Done))
         m_prompter.warning(QStringLiteral("Something bad happened\r\n"));
     m_scan.showShownZipAgain();
 }
@@ -223,8 +231,11 @@ void EntryCommands::copyRowsToRoot(const std::vector<int> &rows, const QString &
         target.setEntryDosTime(target.entryCount() - 1, source.entryInfo(index).dosDateTime());
         added = true;
     }
-    if (added)
+    if (added) {
+        JournaledChange change(m_journal, recordZipChange(targetPath));
         target.close();
+        change.done();
+    }
     target.discard();
     source.discard();
 }
@@ -264,7 +275,9 @@ void EntryCommands::touchFiles(const AskTimestamp &askTimestamp)
         quint32 when = entry->dosDateTime;
         if (!askTimestamp(when, listedName(*entry) + QStringLiteral("  ") + formatDosDateTime(when)))
             continue;
-        SetZipEntryTimeAt(zip, m_scan.entryIndexOfRow(row), name, when, m_prompter, m_quiet);
+        JournaledChange change(m_journal, m_journal.recordRewrite(zip));
+        change.finish(SetZipEntryTimeAt(zip, m_scan.entryIndexOfRow(row), name, when, m_prompter, m_quiet)
+                      == ZipEditResult::Done);
     }
     m_scan.showShownZipAgain();
 }
@@ -293,8 +306,10 @@ void EntryCommands::addDroppedFiles(const QStringList &paths)
     const QString zip = m_scan.zipFolder + m_rows.relativePath(m_rows.table().firstSelectedRow());
     for (const QString &path : paths) {
         // A folder has no content to store.
-        if (QFileInfo(path).isFile())
-            AddFileToZip(zip, path, m_prompter);
+        if (QFileInfo(path).isFile()) {
+            JournaledChange change(m_journal, recordZipChange(zip));
+            change.finish(AddFileToZip(zip, path, m_prompter));
+        }
     }
     m_scan.showZipFiles();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audit/CollectionScan.h"
+#include "repair/RepairJournal.h"
 
 class Catalogue;
 class ListTable;
@@ -25,14 +26,15 @@ using AskTimestamp = std::function<bool(quint32 &dosDateTime, const QString &cap
 // found ignoring case; when the ZIP no longer holds that entry there, the
 // row is not found. The rows show names without the ZIP's common top
 // folder; the entries keep it, so a renamed entry stays inside the folder
-// and an extracted file lands below it.
+// and an extracted file lands below it. Each ZIP rewritten or made is
+// recorded in the journal before it is written.
 class EntryCommands
 {
 public:
     // workingFolder: the session's workspace, where files are unpacked that
     // cannot be copied from one ZIP into another as they are.
     EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter, bool quiet,
-                  const QString &workingFolder);
+                  const QString &workingFolder, JournalRun &journal = unjournaled());
     // As above, with the system's temporary folder as the workspace.
     EntryCommands(CollectionScan &scan, ListTable &fileList, const Catalogue &catalogue, Prompter &prompter,
                   bool quiet);
@@ -79,6 +81,8 @@ private:
     // The rows' entries stored at the root of targetPath (made when missing)
     // under their bare names, data and dates as they are.
     void copyRowsToRoot(const std::vector<int> &rows, const QString &targetPath);
+    // Records that the ZIP at path is about to be rewritten, or made when there is none yet.
+    int recordZipChange(const QString &path);
 
     CollectionScan &m_scan;
     ZipRows &m_rows;
@@ -87,4 +91,5 @@ private:
     Prompter &m_prompter;
     bool m_quiet;
     QString m_workingFolder;
+    JournalRun &m_journal;
 };

@@ -24,7 +24,8 @@ bool isPlainFileName(const QString &name)
 
 } // namespace
 
-bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, Prompter &prompter, bool quiet)
+bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, Prompter &prompter, bool quiet,
+            JournalRun &journal)
 {
     ZipListing listing;
     if (!LoadZipListing(listing, zipPath, true, true, {}))
@@ -65,12 +66,16 @@ bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, P
                 editor.renameEntry(*index, folder + twin.name);
         }
     }
-    if (editor.isOpen())
+    if (editor.isOpen()) {
+        JournaledChange change(journal, journal.recordRewrite(zipPath));
         editor.close();
+        change.done();
+    }
     return true;
 }
 
-void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter &prompter, bool quiet)
+void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter &prompter, bool quiet,
+                     JournalRun &journal)
 {
     ZipRows &rows = scan.zipRows();
     const QString scanning = QStringLiteral("Scanning file...");
@@ -89,10 +94,12 @@ void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter 
         progress.show(QStringLiteral("Fixing file..."), path);
         const qint32 gameId = scan.matcher().bestGameId;
         const QString gameName = scan.matcher().bestGameName;
-        if (FixZip(path, catalogue, gameId, prompter, quiet) && lastPathComponent(path) != gameName
+        if (FixZip(path, catalogue, gameId, prompter, quiet, journal) && lastPathComponent(path) != gameName
             && isPlainFileName(gameName)) {
             // Never over another file; the row follows only a move that happened.
-            if (QFile::rename(path, scan.zipFolder + gameName))
+            const QString renamed = scan.zipFolder + gameName;
+            JournaledChange change(journal, journal.recordMove(path, renamed));
+            if (change.finish(QFile::rename(path, renamed)))
                 rows.store(row, renamedRow(*rows.at(row), gameName));
         }
         scan.scanZipRow(row, progress);

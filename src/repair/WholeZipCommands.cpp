@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -33,8 +34,8 @@ QString renameFailureText(const std::vector<RenameFailure> &failures)
 
 } // namespace
 
-WholeZipCommands::WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter)
-    : m_zipFolder(zipFolder), m_rows(rows), m_zipList(rows.table()), m_prompter(prompter)
+WholeZipCommands::WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter, JournalRun &journal)
+    : m_zipFolder(zipFolder), m_rows(rows), m_zipList(rows.table()), m_prompter(prompter), m_journal(journal)
 {
 }
 
@@ -53,8 +54,9 @@ std::optional<RenameFailure> WholeZipCommands::renameRow(int row, const QString 
     if (newName.isEmpty())
         return RenameFailure{m_zipFolder + old, QStringLiteral("no new name given")};
     // Its own name, or the same name in another case, is no clash with another file.
+    JournaledChange change(m_journal, m_journal.recordMove(m_zipFolder + old, m_zipFolder + newName));
     const FileMoveResult moved = moveFileNoReplaceWithReason(m_zipFolder + old, m_zipFolder + newName);
-    if (!moved)
+    if (!change.finish(bool(moved)))
         return RenameFailure{m_zipFolder + old, moved.reason};
     m_rows.store(row, renamedRow(*listed, newName));
     return std::nullopt;
@@ -144,8 +146,13 @@ void WholeZipCommands::deleteZipRows(bool deleteFiles, const FileDisposal &dispo
         return;
     for (int row = m_zipList.firstSelectedRow(); row >= 0; row = m_zipList.firstSelectedRow()) {
         // A ZIP that cannot be taken away still leaves the list.
-        if (deleteFiles)
-            dispose(m_zipFolder + m_rows.relativePath(row));
+        const QString path = m_zipFolder + m_rows.relativePath(row);
+        if (deleteFiles && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+            JournaledChange change(m_journal, m_journal.recordRemove(path));
+            change.finish(dispose(path));
+        } else if (deleteFiles) {
+            dispose(path);
+        }
         m_rows.remove(row);
     }
 }
@@ -156,10 +163,12 @@ void WholeZipCommands::moveSelectedZips(const QString &destination)
         const QString relative = m_rows.relativePath(row);
         const QString name = relative.mid(folderPart(relative).size());
         // Without a destination the name would land wherever the program was started.
-        const FileMoveResult moved =
-            destination.isEmpty()
-                ? FileMoveResult{FileMoveResult::Outcome::Failed, 0, QStringLiteral("no folder to move to")}
-                : moveFileNoReplaceWithReason(m_zipFolder + relative, destination + name);
+        FileMoveResult moved{FileMoveResult::Outcome::Failed, 0, QStringLiteral("no folder to move to")};
+        if (!destination.isEmpty()) {
+            JournaledChange change(m_journal, m_journal.recordMove(m_zipFolder + relative, destination + name));
+            moved = moveFileNoReplaceWithReason(m_zipFolder + relative, destination + name);
+            change.finish(bool(moved));
+        }
         if (!moved) {
             m_prompter.warning(QStringLiteral("Error moving file!? ") + m_zipFolder + relative + QStringLiteral(": ")
                                + moved.reason);

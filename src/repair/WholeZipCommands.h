@@ -2,6 +2,7 @@
 
 #include "base/FileMove.h"
 #include "repair/EntryCommands.h"
+#include "repair/RepairJournal.h"
 
 #include <QString>
 
@@ -22,11 +23,12 @@ struct RenameFailure
 // match, deleting or dropping rows, moving, exporting the selection. Rows
 // hold paths relative to zipFolder; nothing is re-scanned, so the other
 // cells keep their values until the next scan. A rename or move never
-// replaces a file that is already there: that is a failure.
+// replaces a file that is already there: that is a failure. Every rename,
+// move and delete is recorded in journal before it is made.
 class WholeZipCommands
 {
 public:
-    WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter);
+    WholeZipCommands(const QString &zipFolder, ZipRows &rows, Prompter &prompter, JournalRun &journal = unjournaled());
 
     // Gives every selected row scoring at least minScore the name in New Filename;
     // the rows that keep their names are listed in one message at the end.
@@ -62,4 +64,5 @@ private:
     ZipRows &m_rows;
     ListTable &m_zipList; // the rows' table: their order and selection
     Prompter &m_prompter;
+    JournalRun &m_journal;
 };

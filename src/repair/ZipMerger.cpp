@@ -40,7 +40,7 @@ bool nothingAt(const QString &path) { return !QFileInfo::exists(path) && !QFileI
 
 } // namespace
 
-bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet)
+bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal)
 {
     ZipRows &zipRows = scan.zipRows();
     const std::vector<int> rows = zipRows.table().selectedRows();
@@ -106,7 +106,8 @@ bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet)
                          + QString::asprintf("\r\nexpected CRC 0x%x not found!", mismatch->crc));
     }
     // Someone may have made a file of that name meanwhile: it stays.
-    if (!moveFileNoReplace(scratch, newPath)) {
+    JournaledChange change(journal, journal.recordCreate(newPath));
+    if (!change.finish(moveFileNoReplace(scratch, newPath))) {
         QFile::remove(scratch);
         prompter.warning(taken);
         return false;

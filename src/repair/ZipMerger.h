@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repair/RepairJournal.h"
+
 class CollectionScan;
 
 class Prompter;
@@ -12,5 +14,6 @@ class Prompter;
 // (the first source's entry stays). The new ZIP is read back and compared
 // with what was meant to go in before it joins the list; the sources are
 // never changed, and a file already named like the new ZIP is never replaced.
+// The new ZIP is recorded in journal before it takes its name.
 // false when the user stopped at a collision or the new ZIP could not take its name.
-bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet);
+bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal = unjournaled());

@@ -327,8 +327,8 @@ QString described(const EntryFault &fault)
 
 } // namespace
 
-ZipUp::ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet)
-    : m_zipFolder(zipFolder), m_prompter(prompter), m_quiet(quiet)
+ZipUp::ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet, JournalRun &journal)
+    : m_zipFolder(zipFolder), m_prompter(prompter), m_quiet(quiet), m_journal(journal)
 {
 }
 
@@ -401,20 +401,22 @@ ZipUpOutcome ZipUp::zipUpZip(const QString &relative)
     const std::optional<ZipFileState> now = currentIdentity(zipPath);
     if (!now || !now->sameFile(identity))
         return {R::Refused, QStringLiteral("it changed on disk during the zip-up; the newer file was kept")};
+    JournaledChange change(m_journal, m_journal.recordRewrite(zipPath));
     if (const QString why = replaceFile(work.path(), zipPath); !why.isEmpty())
         return {R::Refused, why};
+    change.done();
     work.keep();
     progress.show(QStringLiteral("Cleaning up..."), QString());
     return {R::Done, {}};
 }
 
-void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet)
+void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal)
 {
     // The ZIP whose files the user looked at, whichever row is selected now.
     const QString relative = scan.shownZip();
     if (relative.isEmpty())
         return;
-    ZipUp zipUp(scan.zipFolder, prompter, quiet);
+    ZipUp zipUp(scan.zipFolder, prompter, quiet, journal);
     const ZipUpOutcome outcome = zipUp.zipUpZip(relative);
     switch (outcome.result) {
     case ZipUpResult::NotBuried:
@@ -436,7 +438,8 @@ void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet)
 }
 
 ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QString &folder,
-                             const QString & /*workingFolder*/, Prompter &prompter, const QDateTime &now)
+                             const QString & /*workingFolder*/, Prompter &prompter, const QDateTime &now,
+                             JournalRun &journal)
 {
     ZipUpBatchOutcome outcome;
     QString log = DatWriter::dateStamp(now) + QStringLiteral("\nZipup:\n");
@@ -446,7 +449,7 @@ ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QStrin
     walker.CollectFolders(folder, recurse);
     walker.CollectEntries(fileSpec, true, false);
     const QString root = walker.root();
-    ZipUp zipUp(root, prompter, true);
+    ZipUp zipUp(root, prompter, true, journal);
     for (const CSADirRead::FileEntry &file : walker.files()) {
         const QString relative = file.path.mid(root.size());
         ZipUpOutcome result{ZipUpResult::UnpackFailed, {}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repair/RepairJournal.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -39,7 +41,8 @@ struct ZipUpOutcome
 class ZipUp
 {
 public:
-    ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet);
+    // journal records each ZIP's old bytes before the new ZIP takes its place.
+    ZipUp(const QString &zipFolder, Prompter &prompter, bool quiet, JournalRun &journal = unjournaled());
 
     // The ZIP zipFolder + relative.
     ZipUpOutcome zipUpZip(const QString &relative);
@@ -51,12 +54,13 @@ private:
     QString m_zipFolder;
     Prompter &m_prompter;
     bool m_quiet;
+    JournalRun &m_journal;
 };
 
 // "Move Files Up": zips up the ZIP the file list shows (not the selected
 // row, which may have moved since), says what went wrong, and shows its
 // files again. Nothing when no ZIP is shown.
-void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet);
+void MoveFilesUp(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal = unjournaled());
 
 // What a batch run did.
 struct ZipUpBatchOutcome
@@ -75,6 +79,6 @@ struct ZipUpBatchOutcome
 // (UTF-8 with a byte-order mark when new, CR LF), after a stamp of now, with
 // control characters in names escaped so each ZIP stays one line; a log.txt
 // that is a symbolic link is never written through. Why a ZIP failed goes to
-// the prompter.
+// the prompter. Every ZIP rebuilt is recorded in journal (one run for the batch).
 ZipUpBatchOutcome ZipUpBatch(const QString &fileSpec, bool recurse, const QString &folder, const QString &workingFolder,
-                             Prompter &prompter, const QDateTime &now);
+                             Prompter &prompter, const QDateTime &now, JournalRun &journal = unjournaled());

@@ -126,7 +126,7 @@ TEST_F(ZipListCommands, TheMenusNestRenameMoveAndMoveFilesUpWithTheirKeys)
                            QStringLiteral("Merge Selected"), QStringLiteral("Move/Browse"), QStringLiteral("Move/Home"),
                            QStringLiteral("Unzip to DOSBox"), QStringLiteral("Fix Zipfile"),
                            QStringLiteral("Verify Contents"), QStringLiteral("Export Selection"),
-                           QStringLiteral("Remove from list")}));
+                           QStringLiteral("Remove from list"), QStringLiteral("Undo")}));
 }
 
 TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)
