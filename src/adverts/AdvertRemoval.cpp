@@ -91,9 +91,9 @@ private:
 class ShownAdvertZip
 {
 public:
-    ShownAdvertZip(const QString &zipPath, Prompter &prompter, const QString &workingFolder)
+    ShownAdvertZip(const QString &zipPath, Prompter &prompter, const QString &workingFolder, JournalRun &journal)
         : m_scan(m_catalogue, m_listing, m_ignore, m_settings, m_flags, prompter, m_zipList, m_fileList),
-          m_commands(m_scan, m_fileList, m_catalogue, prompter, true, workingFolder)
+          m_commands(m_scan, m_fileList, m_catalogue, prompter, true, workingFolder, journal)
     {
         m_ignore.ignoreEnabled = false; // every entry gets its row
         const QFileInfo info(zipPath);
@@ -144,7 +144,7 @@ QString advertCaption(const QString &zip, const QString &entryName)
 }
 
 AdvertRemovalReport removeAdverts(const std::vector<AdvertFinding> &findings, const QString &junkArchive,
-                                  const QString &workingFolder, Prompter &prompter)
+                                  const QString &workingFolder, Prompter &prompter, JournalRun &journal)
 {
     AdvertRemovalReport report;
     if (junkArchive.isEmpty())
@@ -163,7 +163,7 @@ AdvertRemovalReport removeAdverts(const std::vector<AdvertFinding> &findings, co
     for (const QString &zip : zips) {
         const std::vector<const AdvertFinding *> &wanted = byZip[zip];
         try {
-            ShownAdvertZip shown(zip, agreed, workingFolder);
+            ShownAdvertZip shown(zip, agreed, workingFolder, journal);
             std::vector<int> rows;
             for (const AdvertFinding *f : wanted) {
                 const int row = shown.rowOf(f->entryName);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class JournalRun;
 class Prompter;
 
 // One entry the curator confirmed as an advert during a scan.
@@ -41,6 +42,7 @@ struct AdvertRemovalReport
 // its name afterwards: one whose name is there with other content stays.
 // The work goes through the file list's own entry commands, so a removal is
 // what "Add to spam" and "Delete from zip" on those rows would have done.
-// Nothing is asked: the caller asked once for the whole list.
+// Nothing is asked: the caller asked once for the whole list. Every change
+// is recorded in journal, so the removal can be undone.
 AdvertRemovalReport removeAdverts(const std::vector<AdvertFinding> &findings, const QString &junkArchive,
-                                  const QString &workingFolder, Prompter &prompter);
+                                  const QString &workingFolder, Prompter &prompter, JournalRun &journal);

@@ -6,16 +6,11 @@
 #include "core/DatabaseCommands.h"
 #include "core/FixCommand.h"
 #include "core/FixDatCommand.h"
+#include "core/UndoCommand.h"
 #include "core/ZipListCommands.h"
 #include "naming/CheckNameCommand.h"
-#include "repair/RepairJournal.h"
 
 #include <QTextStream>
-
-namespace {
-// The undo store's bound until the settings carry one.
-constexpr qint64 kUndoStoreLimitBytes = qint64(2) << 30;
-} // namespace
 
 CTarvolendApp::CTarvolendApp(const QString &programFolder, Prompter &prompter) : session(programFolder, prompter) {}
 
@@ -76,10 +71,17 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
             prompter.warning(usageText(commandLine.mode));
             return 2;
         }
-        RepairJournal journal(RepairJournal::defaultFolder(), kUndoStoreLimitBytes);
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = runFix(session, *commandLine.fix, journal, stream);
+        const int status = runFix(session, *commandLine.fix, session.journal, stream);
+        stream.flush();
+        return status;
+    }
+    case CommandLine::Mode::Undo: {
+        QTextStream stream(out);
+        stream.setEncoding(QStringConverter::Utf8);
+        const int status = commandLine.undoList ? listRuns(session.journal, stream)
+                                                : undoLastRun(session.journal, stream, prompter);
         stream.flush();
         return status;
     }

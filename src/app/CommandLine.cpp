@@ -186,6 +186,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         cl.fix = fixRequest(args);
         return cl;
     }
+    if (cl.contains(u"-undo"_s)) {
+        cl.mode = Mode::Undo;
+        cl.undoList = args.hasOption(u"-list"_s);
+        return cl;
+    }
     return cl;
 }
 
@@ -198,6 +203,7 @@ QByteArray helpText()
                              "-makelists\r\n"
                              "-makedat\r\n"
                              "-fix DAT FOLDER [-recurse] [-dryrun]\r\n"
+                             "-undo [-list]\r\n"
                              "\r\n");
 }
 

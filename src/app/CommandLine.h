@@ -16,7 +16,7 @@
 // or a folder "dos-files" selects nothing. The modes and the flags
 // -quietmode, -commitMode and -autoadd are found by case-sensitive substring
 // search in the switches, in a fixed order. The options of our own modes
-// (-recurse, -recursive, -files, -verify, -report, -dryrun) count only as whole
+// (-recurse, -recursive, -files, -verify, -report, -dryrun, -list) count only as whole
 // arguments, case-sensitively: "-recursex" is not "-recurse". "-fix" is
 // found in every switch that holds it but not "-fixdat". The argument
 // after "-report" or "-checkname" is that option's value, never a switch.
@@ -33,7 +33,8 @@ struct CommandLine
         Audit,
         CheckName,
         FixDat,
-        Fix
+        Fix,
+        Undo
     };
 
     QStringList arguments; // without the program name
@@ -51,7 +52,8 @@ struct CommandLine
     std::optional<AuditRequest> audit;
     std::optional<FixDatRequest> fixDat;
     std::optional<FixRequest> fix;
-    QString checkName; // the name -checkname parses
+    bool undoList = false; // "-undo -list": the runs, nothing undone
+    QString checkName;     // the name -checkname parses
 
     bool contains(const QString &switchText) const { return switches.contains(switchText); }
 

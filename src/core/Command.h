@@ -62,6 +62,9 @@ enum class CommandId {
     VerifySelected,
     // Takes back the last repair command (core/ZipListCommands.cpp).
     Undo,
+    // Not a command: how many there are. A new one goes above, and gets
+    // exactly one row in allCommands().
+    Count,
 };
 
 // Where a command's key works and whose menu shows it.

@@ -294,6 +294,7 @@ const std::vector<Command> &allCommands()
         // Menus list their items in this order, whichever subsystem adds them.
         using Id = CommandId;
         static const std::vector<CommandId> menuOrder = {
+            Id::Undo,
             Id::AutoRenameSelected,
             Id::RenameManually,
             Id::RenameFromClipboard,

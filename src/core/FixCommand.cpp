@@ -85,13 +85,6 @@ EntryDifferences compareEntries(const ZipListing &listing, const GameRecord &gam
     return diff;
 }
 
-// A game name from the DAT becomes a file name in the ZIP's folder: one that
-// would name a folder or climb out of it is not used.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\');
-}
-
 // Whether anything, a dangling link included, already has path.
 bool pathTaken(const QString &path)
 {

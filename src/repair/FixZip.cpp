@@ -12,17 +12,11 @@
 #include <QFile>
 #include <QHash>
 
-namespace {
-
-// A game name from the DAT becomes a file name in the ZIP folder: one that
-// would name a folder or climb out of it is not used.
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/')
            && !name.contains(u'\\');
 }
-
-} // namespace
 
 bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, Prompter &prompter, bool quiet,
             JournalRun &journal)

@@ -16,6 +16,10 @@ class Prompter;
 // For a ZIP whose entries share one top folder, the names are looked up with
 // that folder in front, and a renamed entry stays inside it. false when the
 // listing cannot be read. The rewrite is recorded in journal before it is made.
+// Whether a game name from the DAT can become a file name in the ZIP folder:
+// one that would name a folder or climb out of it is not used.
+bool isPlainFileName(const QString &name);
+
 bool FixZip(const QString &zipPath, const Catalogue &catalogue, qint32 gameId, Prompter &prompter, bool quiet,
             JournalRun &journal = unjournaled());
 

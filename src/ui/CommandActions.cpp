@@ -52,8 +52,13 @@ QList<QAction *> CommandActions::actions(CommandScope scope) const
 
 void CommandActions::updateActions()
 {
-    for (const auto &[id, action] : m_actions)
-        action->setEnabled(command(id).enabled(m_context.session));
+    for (const auto &[id, action] : m_actions) {
+        const Command &c = command(id);
+        action->setEnabled(c.enabled(m_context.session));
+        // "Undo Merge Selected": a caption that follows the state.
+        if (c.caption)
+            action->setText(c.caption(m_context.session));
+    }
 }
 
 bool CommandActions::eventFilter(QObject *watched, QEvent *event)

@@ -39,7 +39,7 @@ bool CommandDialogs::editIgnoreList(IgnoreList &ignoreList)
 void CommandDialogs::openAdvertDetector()
 {
     AppSettings &settings = m_session.settings;
-    const AdvertJunk junk{m_session.junkArchivePath, m_session.workingFolder()};
+    const AdvertJunk junk{m_session.junkArchivePath, m_session.workingFolder(), &m_session.journal};
     adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, junk, m_parent);
     detector.exec();
     settings.adScanFolder = detector.scanFolder();

@@ -2,6 +2,7 @@
 
 #include "base/ColourCell.h"
 #include "base/Prompter.h"
+#include "repair/RepairJournal.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CSpamPopupViewer.h"
 #include "ui/DialogUnits.h"
@@ -188,7 +189,11 @@ void adQuellionDlg::removeSelectedAdverts()
                                  .arg(zips.size())
                              + QDir::toNativeSeparators(m_junk.junkArchive)))
         return;
-    const AdvertRemovalReport report = removeAdverts(chosen, m_junk.junkArchive, m_junk.workingFolder, m_prompter);
+    // One undoable run, named as the button is.
+    const std::unique_ptr<JournalRun> run =
+        m_junk.journal ? m_junk.journal->beginRun(QStringLiteral("Remove from these ZIPs")) : nullptr;
+    const AdvertRemovalReport report =
+        removeAdverts(chosen, m_junk.junkArchive, m_junk.workingFolder, m_prompter, run ? *run : unjournaled());
     QString text = QStringLiteral("Removed %1 advert file(s) from %2 ZIP(s).").arg(report.removed).arg(report.zips);
     // What stays is listed again, with the rows not chosen.
     for (const KeptAdvert &kept : report.kept) {

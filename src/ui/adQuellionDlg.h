@@ -10,6 +10,7 @@
 class CSortListCtrl;
 class Prompter;
 class QLabel;
+class RepairJournal;
 class QPushButton;
 
 // Where "Remove from these ZIPs" keeps its copies and unpacks what it must.
@@ -17,6 +18,7 @@ struct AdvertJunk
 {
     QString junkArchive; // empty: removal is not offered
     QString workingFolder;
+    RepairJournal *journal = nullptr; // where the removal is recorded for undo; none: not recorded
 };
 
 // "Ad Quellion": trains the advert tables from the sample folders, scans a

@@ -3,8 +3,11 @@
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "common/ZipChecks.h"
+#include "repair/RepairJournal.h"
+#include "repair/UndoRun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +46,7 @@ TEST_F(AdvertRemovalTest, RemovesEachAdvertAfterItsCopyIsInTheJunkArchive)
                                               finding(u"zips/B.ZIP"_s, u"DEMO\\BBS.TXT"_s, kAdvert),
                                               finding(u"zips/A.ZIP"_s, u"DOCS\\AD.NFO"_s, kOtherAdvert)};
 
-    const AdvertRemovalReport report = removeAdverts(findings, junk(), path(u"work"_s), prompter);
+    const AdvertRemovalReport report = removeAdverts(findings, junk(), path(u"work"_s), prompter, unjournaled());
 
     EXPECT_EQ(report.removed, 3);
     EXPECT_EQ(report.zips, 2);
@@ -70,7 +73,7 @@ TEST_F(AdvertRemovalTest, LeavesAnAdvertWithoutASafeCopyOrChangedSinceTheScan)
         finding(u"zips/MISSING.ZIP"_s, u"X.TXT"_s, kAdvert),
     };
 
-    const AdvertRemovalReport report = removeAdverts(findings, junk(), path(u"work"_s), prompter);
+    const AdvertRemovalReport report = removeAdverts(findings, junk(), path(u"work"_s), prompter, unjournaled());
 
     EXPECT_EQ(report.removed, 0);
     EXPECT_EQ(report.zips, 0);
@@ -83,6 +86,30 @@ TEST_F(AdvertRemovalTest, LeavesAnAdvertWithoutASafeCopyOrChangedSinceTheScan)
     EXPECT_EQ(report.kept[3].finding, findings[3]);
     EXPECT_EQ(testutil::zipEntryNames(path(u"zips/A.ZIP"_s)), (QStringList{u"BBS.TXT"_s, u"AD.TXT"_s}));
     EXPECT_EQ(testutil::readFile(junk()), ZipBuilder().add(u"BBS.TXT"_s, "older junk").build());
+}
+
+// The removal is one run of the journal: undoing it gives the ZIP its old
+// bytes back and takes away the junk archive it made.
+TEST_F(AdvertRemovalTest, UndoGivesBackTheZipAndTakesAwayTheJunkArchive)
+{
+    ASSERT_TRUE(ZipBuilder().add(u"GAME.EXE"_s, "MZ game").add(u"BBS.TXT"_s, kAdvert).write(path(u"zips/A.ZIP"_s)));
+    const QByteArray before = testutil::readFile(path(u"zips/A.ZIP"_s));
+    RepairJournal journal(path(u"journal"_s), RepairJournal::kDefaultStoreLimit);
+    {
+        const std::unique_ptr<JournalRun> run = journal.beginRun(u"Remove from these ZIPs"_s);
+        const AdvertRemovalReport report =
+            removeAdverts({finding(u"zips/A.ZIP"_s, u"BBS.TXT"_s, kAdvert)}, junk(), path(u"work"_s), prompter, *run);
+        ASSERT_EQ(report.removed, 1);
+    }
+    ASSERT_TRUE(QFileInfo::exists(junk()));
+
+    const std::optional<UndoReport> undone = undoLatestRun(journal);
+
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->caption, u"Remove from these ZIPs"_s);
+    EXPECT_TRUE(undone->skipped.empty());
+    EXPECT_EQ(testutil::readFile(path(u"zips/A.ZIP"_s)), before);
+    EXPECT_FALSE(QFileInfo::exists(junk()));
 }
 
 TEST_F(AdvertRemovalTest, CaptionNamesTheZipThenTheEntry)

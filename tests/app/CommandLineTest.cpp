@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      false,
                      false},
+        DispatchCase{"undo", {QStringLiteral("-undo")}, M::Undo, false, false, false},
+        DispatchCase{"fix_wins_over_undo",
+                     {QStringLiteral("-undo"), QStringLiteral("-fix"), QStringLiteral("d.dat"), QStringLiteral("/z")},
+                     M::Fix,
+                     false,
+                     false,
+                     false},
         DispatchCase{"checkname_of_a_name_holding_the_help_switch",
                      {QStringLiteral("-checkname"), QStringLiteral("Game -? (1990).zip")},
                      M::CheckName,
@@ -182,10 +189,18 @@ TEST(CommandLine, SwitchesAreFoundBySubstringInSwitchesOnly)
     EXPECT_EQ(cl.fileArgument, QStringLiteral("/data/-quietmode/*.zip"));
 }
 
+TEST(CommandLine, UndoListsOnlyWithTheWholeListOption)
+{
+    EXPECT_FALSE(CommandLine::parse({QStringLiteral("-undo")}).undoList);
+    EXPECT_TRUE(CommandLine::parse({QStringLiteral("-undo"), QStringLiteral("-list")}).undoList);
+    EXPECT_FALSE(CommandLine::parse({QStringLiteral("-undo"), QStringLiteral("-listing")}).undoList);
+}
+
 TEST(CommandLine, HelpTextIsExact)
 {
-    EXPECT_EQ(helpText(), QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
-                                     "-makelists\r\n-makedat\r\n-fix DAT FOLDER [-recurse] [-dryrun]\r\n\r\n"));
+    EXPECT_EQ(helpText(),
+              QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
+                         "-makelists\r\n-makedat\r\n-fix DAT FOLDER [-recurse] [-dryrun]\r\n-undo [-list]\r\n\r\n"));
 }
 
 } // namespace

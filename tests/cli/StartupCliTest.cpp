@@ -36,8 +36,9 @@ TEST(Startup, HelpWinsOverOtherSwitchesAndNeedsNoDisplay)
     QTemporaryDir config;
     const CliResult r = runCli(kExe, {QStringLiteral("-audit"), QStringLiteral("-?")}, config.path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
-                                "-makelists\r\n-makedat\r\n\r\n"));
+    EXPECT_EQ(r.out,
+              QByteArray("\r\nTarvolend command line arguments:\r\n\r\n-zipup\r\n-recursive\r\n"
+                         "-makelists\r\n-makedat\r\n-fix DAT FOLDER [-recurse] [-dryrun]\r\n-undo [-list]\r\n\r\n"));
 }
 
 TEST(Startup, EveryModeEmptiesTheWorkspaceUnderTheStoredBase)

@@ -3,6 +3,10 @@
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Dialogs that answer from the test: settings closes with the given auto-add
@@ -33,6 +37,24 @@ protected:
         session.scan.zipFolder = m_dir.path() + u'/';
     }
 };
+
+// The table is the one place a command is defined: every id has one row,
+// and no two rows of one scope claim the same key.
+TEST(CommandTable, EveryCommandIdHasExactlyOneRow)
+{
+    std::vector<int> rows(std::size_t(CommandId::Count), 0);
+    for (const Command &c : allCommands()) {
+        ASSERT_LT(int(c.id), int(CommandId::Count));
+        ++rows[std::size_t(c.id)];
+    }
+    for (std::size_t id = 0; id < rows.size(); ++id)
+        EXPECT_EQ(rows[id], 1) << "command id " << id;
+
+    std::set<std::pair<CommandScope, QString>> keys;
+    for (const Command &c : allCommands())
+        if (!c.shortcut.isEmpty())
+            EXPECT_TRUE(keys.insert({c.scope, c.shortcut}).second) << c.shortcut.toStdString();
+}
 
 class CommandRules : public Commands, public ::testing::WithParamInterface<RuleCase>
 {

@@ -8,7 +8,6 @@
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
 #include "core/ZipListCommands.h"
-#include "repair/DataHomeSandbox.h"
 
 #include <QDir>
 #include <QDirIterator>

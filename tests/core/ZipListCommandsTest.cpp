@@ -120,13 +120,13 @@ TEST_F(ZipListCommands, TheMenusNestRenameMoveAndMoveFilesUpWithTheirKeys)
         if (c.scope == CommandScope::ZipList && c.inMenu && c.id != CommandId::CommitSelected)
             zipMenu << (c.submenu.isEmpty() ? c.text : c.submenu + u'/' + c.text);
     EXPECT_EQ(zipMenu,
-              (QStringList{QStringLiteral("Rename/Auto Rename Selected"), QStringLiteral("Rename/Rename Manually"),
-                           QStringLiteral("Rename/Rename from clipboard"), QStringLiteral("Rename/Forget"),
-                           QStringLiteral("Delete"), QStringLiteral("Refresh"), QStringLiteral("Scan"),
-                           QStringLiteral("Merge Selected"), QStringLiteral("Move/Browse"), QStringLiteral("Move/Home"),
-                           QStringLiteral("Unzip to DOSBox"), QStringLiteral("Fix Zipfile"),
-                           QStringLiteral("Verify Contents"), QStringLiteral("Export Selection"),
-                           QStringLiteral("Remove from list"), QStringLiteral("Undo")}));
+              (QStringList{QStringLiteral("Undo"), QStringLiteral("Rename/Auto Rename Selected"),
+                           QStringLiteral("Rename/Rename Manually"), QStringLiteral("Rename/Rename from clipboard"),
+                           QStringLiteral("Rename/Forget"), QStringLiteral("Delete"), QStringLiteral("Refresh"),
+                           QStringLiteral("Scan"), QStringLiteral("Merge Selected"), QStringLiteral("Move/Browse"),
+                           QStringLiteral("Move/Home"), QStringLiteral("Unzip to DOSBox"),
+                           QStringLiteral("Fix Zipfile"), QStringLiteral("Verify Contents"),
+                           QStringLiteral("Export Selection"), QStringLiteral("Remove from list")}));
 }
 
 TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)

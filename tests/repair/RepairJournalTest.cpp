@@ -8,7 +8,6 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestUtil.h"
 #include "core/UndoCommand.h"
-#include "repair/DataHomeSandbox.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,7 +6,6 @@
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
-#include "repair/DataHomeSandbox.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/UiTestSupport.h"
