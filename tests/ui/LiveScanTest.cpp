@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -157,6 +158,9 @@ protected:
         m_app->session.prepare();
         m_window = std::make_unique<CTarvolendDlg>(m_app->session, m_prompter);
         m_prompter.setParent(m_window.get());
+        // Every report shown and every ZIP followed by a turn of the event
+        // loop: the watcher sees each count, however fast the machine is.
+        m_prompter.setProgressInterval(std::chrono::milliseconds(0));
         m_window->show();
     }
 
