@@ -284,6 +284,14 @@ void CTarvolendDlg::connectControls()
     };
     follow(m_session.zipList);
     follow(m_session.gameList);
+    // While a scan runs, the ZIP list keeps the row being scored in view.
+    auto scanFollower = std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
+        const int row = m_session.scan.rowUnderScan();
+        if (row >= 0)
+            m_zipList->scrollTo(m_zipList->model()->index(row, ZipColumn::filename));
+    });
+    scanFollower->tellWhileHeld(CSortListCtrl::kNoticeInterval);
+    m_subscriptions.push_back(std::move(scanFollower));
     m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
         // The count is the ZIP's; the DAT view shows a game's files, not a ZIP's.
         m_fileCountLabel->setText(m_session.datView ? QString() : m_session.scan.fileCountLabel);
@@ -300,8 +308,11 @@ void CTarvolendDlg::commandRan(CommandId id)
     case CommandId::BrowseZipFolder:
         if (!scan.zipFolderLabel.isEmpty())
             m_folderLabel->setText(scan.zipFolderLabel);
-        if (scan.autoScan)
+        if (scan.autoScan) {
             m_zipList->setFocus();
+            // The list followed the scan down; the selected first row is seen again.
+            m_zipList->scrollTo(m_zipList->currentIndex());
+        }
         break;
     case CommandId::ScanSelected:
         // Every scanned row stays selected; the one with the focus is brought into view.
