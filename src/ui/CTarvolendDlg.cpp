@@ -91,8 +91,15 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     m_hideFolders->setChecked(true);
     restoreLayout();
     // Reads the settings and empties the workspace once more, lists the stored
-    // folder, loads the ignore list and, when asked, the DAT.
-    m_session.openDesktop();
+    // folder, loads the ignore list and, when asked, the DAT. As in a command,
+    // what follows the lists hears of it once: a folder of 50,000 ZIPs would
+    // otherwise redraw the list and re-grey the actions for every row.
+    {
+        ListTable::Hold zipHold(m_session.zipList);
+        ListTable::Hold fileHold(m_session.fileList);
+        ListTable::Hold gameHold(m_session.gameList);
+        m_session.openDesktop();
+    }
     m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
     m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
     m_actions->updateActions();
