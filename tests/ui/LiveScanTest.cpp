@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
+#include "ui/BoxlessQtPrompter.h"
 #include "ui/CProgressDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
@@ -29,22 +30,8 @@ using auditcollection::data;
 
 constexpr int kZipCount = 60;
 
-// The real progress window, with message boxes turned into failures: one
-// unexpected box would otherwise wait for a click that never comes.
-class LiveScanPrompter : public QtPrompter
-{
-public:
-    void information(const QString &text) override { unexpected(text); }
-    void warning(const QString &text) override { unexpected(text); }
-    bool question(const QString &text) override
-    {
-        unexpected(text);
-        return false;
-    }
-
-private:
-    static void unexpected(const QString &text) { ADD_FAILURE() << "unexpected message: " << text.toStdString(); }
-};
+// Any message box fails the test.
+using LiveScanPrompter = BoxlessQtPrompter;
 
 // How each ZIP of the collection differs from its game, so rows take several colours.
 enum class Kind { Perfect, Misnamed, MissingFile };

@@ -8,6 +8,7 @@
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
 #include "core/AuditCommand.h"
+#include "ui/BoxlessQtPrompter.h"
 #include "ui/CProgressDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
@@ -30,18 +31,11 @@ namespace {
 using namespace std::chrono_literals;
 using auditcollection::data;
 
-// The real progress window; Browse is answered with one folder, and what the
-// window shows as it closes is kept. A message box fails the test.
-class WindowScanPrompter : public QtPrompter
+// Browse is answered with one folder, and what the progress window shows as
+// it closes is kept. A message box fails the test.
+class WindowScanPrompter : public BoxlessQtPrompter
 {
 public:
-    void information(const QString &text) override { unexpected(text); }
-    void warning(const QString &text) override { unexpected(text); }
-    bool question(const QString &text) override
-    {
-        unexpected(text);
-        return false;
-    }
     QString chooseFolder(const QString &, const QString &) override { return folder; }
     void progressClose() override
     {
@@ -52,9 +46,6 @@ public:
 
     QString folder;
     QStringList shownAtClose; // "heading|detail|count" of every progress window as it closed
-
-private:
-    static void unexpected(const QString &text) { ADD_FAILURE() << "unexpected message: " << text.toStdString(); }
 };
 
 QString gameName(int i) { return QStringLiteral("GAME%1.ZIP").arg(i, 3, 10, QChar(u'0')); }
