@@ -16,6 +16,7 @@
 #include "catalogue/Catalogue.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -48,7 +49,9 @@ void CollectionScan::chooseZipFolder()
     if (autoScan) {
         ListTable &zipList = m_rows.table();
         zipList.selectAll();
-        scanSelectedZips();
+        // The progress window keeps the lists from input meanwhile: nobody
+        // shows a row's files before the scan ends.
+        scanSelectedZips(ScanOptions{.keepDirectories = false});
         zipList.deselectAll();
         zipList.select(0);
     }
@@ -112,6 +115,8 @@ void CollectionScan::scanSelectedZips(const ScanOptions &options)
 
     Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Scanning files, hang on..."));
     const qint64 total = qint64(rows.size());
+    // However the loop ends, no row is under scan after it.
+    const auto noRowUnderScan = qScopeGuard([this] { m_rowUnderScan = -1; });
     for (size_t i = 0; i < rows.size(); ++i) {
         if (m_prompter.progressCancelled())
             break;
@@ -119,6 +124,7 @@ void CollectionScan::scanSelectedZips(const ScanOptions &options)
         ScanPipeline::Item item = prefetch->take(qsizetype(i));
         if (!item.match && item.keys)
             item.match = m_matcher.matchKeys(*item.keys);
+        m_rowUnderScan = rows[i];
         scanZipRow(rows[i], std::move(item.directory), item.match, progress, options);
         if (options.rowScanned)
             options.rowScanned(rows[i]);

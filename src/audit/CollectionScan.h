@@ -73,6 +73,9 @@ public:
     void scanSelectedZips(const ScanOptions &options = {});
     // Scores one row's ZIP and stores its verdict.
     void scanZipRow(int row, Progress &progress);
+    // The row scanSelectedZips scores now (or scored last, until it returns);
+    // -1 when no scan runs. A view follows it.
+    int rowUnderScan() const { return m_rowUnderScan; }
     // Adds the shown ZIP to the catalogue as one more game named by its
     // relative path, with the files the file list was filled from. false
     // (after a warning) when a game of that name exists, or none is shown.
@@ -169,6 +172,7 @@ private:
     // still runs; empty path when none is held.
     QString m_heldPath;
     ZipDirectory m_held;
+    int m_rowUnderScan = -1;
     // What the file list shows; the listing is refilled by every scan, so
     // the commands' view of the shown ZIP is kept here.
     ShownZip m_shown;

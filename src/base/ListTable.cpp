@@ -27,30 +27,70 @@ ListTable::ListTable(const QString &heading) : m_columns(parseHeading(heading)) 
 int ListTable::subscribe(Listener listener)
 {
     const int id = m_nextListenerId++;
-    m_listeners.emplace_back(id, std::move(listener));
+    Subscriber subscriber;
+    subscriber.id = id;
+    subscriber.listener = std::move(listener);
+    m_listeners.push_back(std::move(subscriber));
     return id;
 }
 
 void ListTable::unsubscribe(int id)
 {
-    std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
+    std::erase_if(m_listeners, [id](const Subscriber &entry) { return entry.id == id; });
+}
+
+void ListTable::tellWhileHeld(int id, std::chrono::milliseconds interval)
+{
+    for (Subscriber &subscriber : m_listeners) {
+        if (subscriber.id == id) {
+            subscriber.whileHeld = interval;
+            subscriber.told.start();
+        }
+    }
+    m_anyToldWhileHeld = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                     [](const Subscriber &s) { return s.whileHeld.count() >= 0; });
+}
+
+void ListTable::holdStarted()
+{
+    // A command quicker than the interval still makes one notice, at its end.
+    for (Subscriber &subscriber : m_listeners)
+        subscriber.told.start();
+}
+
+void ListTable::tell(Subscriber &subscriber)
+{
+    const int changes = subscriber.pending;
+    subscriber.pending = 0;
+    if (changes != 0)
+        subscriber.listener(changes);
 }
 
 void ListTable::changed(int changes)
 {
-    m_pending |= changes;
-    if (m_holdDepth == 0)
+    for (Subscriber &subscriber : m_listeners)
+        subscriber.pending |= changes;
+    if (m_holdDepth == 0) {
         flush();
+        return;
+    }
+    if (!m_anyToldWhileHeld)
+        return;
+    // By index: a listener may change the table (its selection) while told.
+    for (size_t i = 0; i < m_listeners.size(); ++i) {
+        Subscriber &subscriber = m_listeners[i];
+        const qint64 interval = subscriber.whileHeld.count();
+        if (interval < 0 || (interval > 0 && !subscriber.told.hasExpired(interval)))
+            continue;
+        subscriber.told.start();
+        tell(subscriber);
+    }
 }
 
 void ListTable::flush()
 {
-    const int changes = m_pending;
-    m_pending = 0;
-    if (changes == 0)
-        return;
-    for (const auto &[id, listener] : m_listeners)
-        listener(changes);
+    for (size_t i = 0; i < m_listeners.size(); ++i)
+        tell(m_listeners[i]);
 }
 
 std::vector<ListTable::Column> ListTable::parseHeading(const QString &heading)

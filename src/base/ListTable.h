@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -18,11 +20,16 @@ public:
     using Listener = std::function<void(int changes)>;
 
     // Holds change notices back while it lives and sends them as one when the
-    // outermost hold ends: a scan of 5,000 rows redraws the list once.
+    // outermost hold ends: a scan of 5,000 rows redraws the list once. A
+    // listener that asked for them hears of held changes in batches meanwhile.
     class Hold
     {
     public:
-        explicit Hold(ListTable &table) : m_table(table) { ++m_table.m_holdDepth; }
+        explicit Hold(ListTable &table) : m_table(table)
+        {
+            if (m_table.m_holdDepth++ == 0)
+                m_table.holdStarted();
+        }
         ~Hold()
         {
             if (--m_table.m_holdDepth == 0)
@@ -51,6 +58,11 @@ public:
     // unsubscribe from inside a notice.
     int subscribe(Listener listener);
     void unsubscribe(int id);
+    // While a hold lasts, the listener hears of what changed at most once per
+    // interval (counted from the hold's start) rather than when it ends: a
+    // view shows a long command's rows as they come. Zero: at once, as if
+    // nothing were held. Changes a hold ends with are told as always.
+    void tellWhileHeld(int id, std::chrono::milliseconds interval);
 
     // A listener for as long as this object lives; the table must outlive it.
     class Subscription
@@ -60,6 +72,7 @@ public:
         {
         }
         ~Subscription() { m_table.unsubscribe(m_id); }
+        void tellWhileHeld(std::chrono::milliseconds interval) { m_table.tellWhileHeld(m_id, interval); }
         Subscription(const Subscription &) = delete;
         Subscription &operator=(const Subscription &) = delete;
 
@@ -111,8 +124,20 @@ public:
     void sortByColumn(int column, bool ascending);
 
 private:
+    struct Subscriber
+    {
+        int id = 0;
+        Listener listener;
+        int pending = 0;
+        // Negative: told only when the hold ends.
+        std::chrono::milliseconds whileHeld{-1};
+        QElapsedTimer told;
+    };
+
     void changed(int changes);
     void flush();
+    void holdStarted();
+    void tell(Subscriber &subscriber);
 
     struct Row
     {
@@ -124,8 +149,8 @@ private:
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
-    std::vector<std::pair<int, Listener>> m_listeners;
+    std::vector<Subscriber> m_listeners;
     int m_nextListenerId = 1;
     int m_holdDepth = 0;
-    int m_pending = 0;
+    bool m_anyToldWhileHeld = false;
 };

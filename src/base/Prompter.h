@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // Every conversation with the user goes through this interface: the desktop
 // front end shows dialogs, the batch modes write to the console, tests answer
 // from a script. Core code never talks to a widget directly.
@@ -36,6 +38,9 @@ public:
         (void)total;
     }
     virtual void progressClose() = 0;
+    // How often the progress window takes new texts: reports closer together
+    // are merged (see Progress). Zero: every report, as it comes.
+    virtual std::chrono::milliseconds progressInterval() const { return std::chrono::milliseconds(0); }
     // Whether the user asked the work under way to stop (the progress
     // window's Cancel). Long work checks it between items.
     virtual bool progressCancelled() { return false; }

@@ -172,7 +172,8 @@ std::vector<Command> buildCommands()
          [](C &c) { c.session.scan.listZips(); }},
         {Id::ScanSelected, QStringLiteral("Scan"), QStringLiteral("S"), Scope::ZipList, true,
          [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
-         [](C &c) { c.session.scan.scanSelectedZips(); }},
+         // Nobody shows a row's files while the progress window keeps the lists from input.
+         [](C &c) { c.session.scan.scanSelectedZips(ScanOptions{.keepDirectories = false}); }},
         {Id::ShowZipFiles, QStringLiteral("Show Files"), QStringLiteral("\\"), Scope::ZipList, false,
          [](const S &s) { return !s.datView && hasSelection(s.zipList); },
          [](C &c) {
@@ -350,7 +351,8 @@ const Command &command(CommandId id)
 bool runCommand(CommandId id, CommandContext &context)
 {
     CurationSession &s = context.session;
-    // Views redraw once, after the command, whatever it changed.
+    // Listeners hear once, after the command, whatever it changed; the views
+    // take batches meanwhile, so a long scan shows its rows as they come.
     ListTable::Hold zipHold(s.zipList);
     ListTable::Hold fileHold(s.fileList);
     ListTable::Hold gameHold(s.gameList);

@@ -1,6 +1,5 @@
 #include "ui/CProgressDlg.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLocale>
@@ -41,8 +40,6 @@ void CProgressDlg::setTexts(const QString &heading, const QString &detail)
 {
     m_heading->setText(heading);
     m_detail->setText(detail);
-    // One thread does the work: let the window paint between items.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CProgressDlg::setCount(qint64 done, qint64 total)

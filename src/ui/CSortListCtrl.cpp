@@ -132,6 +132,8 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
     setWordWrap(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     verticalHeader()->hide();
+    // Every row is one line high: nothing measures rows to lay them out.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(true);
@@ -145,6 +147,7 @@ CSortListCtrl::CSortListCtrl(ListTable &table, QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelectionToTable(); });
     // The focus frame spans the whole row, beyond the cells Qt repaints for a new current cell.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(), qOverload<>(&QWidget::update));
+    m_subscription.tellWhileHeld(kNoticeInterval);
     pullSelectionFromTable();
 }
 
@@ -269,8 +272,16 @@ void CSortListCtrl::pullSelectionFromTable()
     m_syncing = true;
     QItemSelection selection;
     const int lastColumn = m_model->columnCount() - 1;
-    for (int row : m_table.selectedRows())
-        selection.select(m_model->index(row, 0), m_model->index(row, lastColumn));
+    // One range per run of selected rows: the view looks a cell up in every
+    // range as it paints, and Select All makes a single run of 50,000 rows.
+    const std::vector<int> rows = m_table.selectedRows();
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], lastColumn));
+        i = end;
+    }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     keepCurrentInSelection();
     m_syncing = false;

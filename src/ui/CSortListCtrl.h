@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <chrono>
 #include <functional>
 
 // Qt model over a core ListTable: cell texts, and the text colour from the
@@ -63,6 +64,12 @@ public:
     void fitColumnTo(int column, const QString &sample);
     // Whether a cell's text shows whole at the column's present width.
     bool cellTextFits(const QModelIndex &index) const;
+
+    // How often the view takes the table's changes while a command holds
+    // them: often enough that rows show as they come, seldom enough that
+    // redrawing costs the work little.
+    static constexpr std::chrono::milliseconds kNoticeInterval{100};
+    void setNoticeInterval(std::chrono::milliseconds interval) { m_subscription.tellWhileHeld(interval); }
 
     // A row's explanation (its colour's meaning), shown as every cell's tooltip.
     void setRowToolTip(std::function<QString(int row)> rowToolTip) { m_rowToolTip = std::move(rowToolTip); }

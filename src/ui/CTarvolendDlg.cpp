@@ -91,8 +91,15 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     m_hideFolders->setChecked(true);
     restoreLayout();
     // Reads the settings and empties the workspace once more, lists the stored
-    // folder, loads the ignore list and, when asked, the DAT.
-    m_session.openDesktop();
+    // folder, loads the ignore list and, when asked, the DAT. As in a command,
+    // what follows the lists hears of it once: a folder of 50,000 ZIPs would
+    // otherwise redraw the list and re-grey the actions for every row.
+    {
+        ListTable::Hold zipHold(m_session.zipList);
+        ListTable::Hold fileHold(m_session.fileList);
+        ListTable::Hold gameHold(m_session.gameList);
+        m_session.openDesktop();
+    }
     m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
     m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
     m_actions->updateActions();
@@ -284,6 +291,14 @@ void CTarvolendDlg::connectControls()
     };
     follow(m_session.zipList);
     follow(m_session.gameList);
+    // While a scan runs, the ZIP list keeps the row being scored in view.
+    auto scanFollower = std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
+        const int row = m_session.scan.rowUnderScan();
+        if (row >= 0)
+            m_zipList->scrollTo(m_zipList->model()->index(row, ZipColumn::filename));
+    });
+    scanFollower->tellWhileHeld(CSortListCtrl::kNoticeInterval);
+    m_subscriptions.push_back(std::move(scanFollower));
     m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
         // The count is the ZIP's; the DAT view shows a game's files, not a ZIP's.
         m_fileCountLabel->setText(m_session.datView ? QString() : m_session.scan.fileCountLabel);
@@ -300,8 +315,11 @@ void CTarvolendDlg::commandRan(CommandId id)
     case CommandId::BrowseZipFolder:
         if (!scan.zipFolderLabel.isEmpty())
             m_folderLabel->setText(scan.zipFolderLabel);
-        if (scan.autoScan)
+        if (scan.autoScan) {
             m_zipList->setFocus();
+            // The list followed the scan down; the selected first row is seen again.
+            m_zipList->scrollTo(m_zipList->currentIndex());
+        }
         break;
     case CommandId::ScanSelected:
         // Every scanned row stays selected; the one with the focus is brought into view.

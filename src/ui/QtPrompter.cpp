@@ -52,12 +52,18 @@ void QtPrompter::progressOpen(const QString &heading, const QString &detail)
     m_progress->raise();
     m_progress->activateWindow();
     m_progress->setTexts(heading, detail);
+    // The window shows before the work starts, however recently another closed.
+    m_eventsRan.invalidate();
+    letEventsRun(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtPrompter::progressShow(const QString &heading, const QString &detail)
 {
-    if (m_progress)
-        m_progress->setTexts(heading, detail);
+    if (!m_progress)
+        return;
+    m_progress->setTexts(heading, detail);
+    // One thread does the work: the window paints between items.
+    letEventsRun(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtPrompter::progressCount(qint64 done, qint64 total)
@@ -72,8 +78,16 @@ bool QtPrompter::progressCancelled()
         return false;
     // The window is modal while it shows, so only its Cancel takes a click
     // here; the rows scored so far paint meanwhile.
-    QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    letEventsRun(m_progress->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     return m_progress->cancelled();
+}
+
+void QtPrompter::letEventsRun(QEventLoop::ProcessEventsFlags flags)
+{
+    if (m_interval.count() > 0 && m_eventsRan.isValid() && !m_eventsRan.hasExpired(m_interval.count()))
+        return;
+    QApplication::processEvents(flags);
+    m_eventsRan.start();
 }
 
 void QtPrompter::progressClose()

@@ -3,7 +3,11 @@
 #include "base/Prompter.h"
 #include "ui/CProgressDlg.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
+
+#include <chrono>
 
 class QWidget;
 
@@ -29,11 +33,22 @@ public:
     void progressCount(qint64 done, qint64 total) override;
     void progressClose() override;
     bool progressCancelled() override;
+    std::chrono::milliseconds progressInterval() const override { return m_interval; }
+    // Zero lets every report through and the windows paint after each.
+    void setProgressInterval(std::chrono::milliseconds interval) { m_interval = interval; }
     // The open progress window, or null.
     CProgressDlg *progressWindow() const { return m_progress; }
 
+    // A little over what the eye takes in: about 15 updates a second.
+    static constexpr std::chrono::milliseconds kProgressInterval{66};
+
 private:
+    // Lets the windows paint (and take input, as flags allow) at most once per interval.
+    void letEventsRun(QEventLoop::ProcessEventsFlags flags);
+
     QPointer<QWidget> m_parent;
+    std::chrono::milliseconds m_interval = kProgressInterval;
+    QElapsedTimer m_eventsRan; // invalid: never
     // Guarded: the window's parent may delete it before this prompter goes.
     QPointer<CProgressDlg> m_progress;
 };

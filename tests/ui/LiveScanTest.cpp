@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "common/TempSettings.h"
 #include "common/TestUtil.h"
+#include "ui/BoxlessQtPrompter.h"
 #include "ui/CProgressDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -28,22 +30,8 @@ using auditcollection::data;
 
 constexpr int kZipCount = 60;
 
-// The real progress window, with message boxes turned into failures: one
-// unexpected box would otherwise wait for a click that never comes.
-class LiveScanPrompter : public QtPrompter
-{
-public:
-    void information(const QString &text) override { unexpected(text); }
-    void warning(const QString &text) override { unexpected(text); }
-    bool question(const QString &text) override
-    {
-        unexpected(text);
-        return false;
-    }
-
-private:
-    static void unexpected(const QString &text) { ADD_FAILURE() << "unexpected message: " << text.toStdString(); }
-};
+// Any message box fails the test.
+using LiveScanPrompter = BoxlessQtPrompter;
 
 // How each ZIP of the collection differs from its game, so rows take several colours.
 enum class Kind { Perfect, Misnamed, MissingFile };
@@ -157,6 +145,9 @@ protected:
         m_app->session.prepare();
         m_window = std::make_unique<CTarvolendDlg>(m_app->session, m_prompter);
         m_prompter.setParent(m_window.get());
+        // Every report shown and every ZIP followed by a turn of the event
+        // loop: the watcher sees each count, however fast the machine is.
+        m_prompter.setProgressInterval(std::chrono::milliseconds(0));
         m_window->show();
     }
 
