@@ -160,19 +160,20 @@ bool AdvertDetector::chooseFolderInto(const QString &title, const QString &key, 
 
 bool AdvertDetector::browse()
 {
-    return chooseFolderInto(QStringLiteral("Folder of zip files to scan.."), QStringLiteral("adScanFolder"), m_scanFolder);
+    return chooseFolderInto(QStringLiteral("Folder of zip files to scan.."), QStringLiteral("adScanFolder"),
+                            m_scanFolder);
 }
 
 bool AdvertDetector::browseSpamSamples()
 {
     return chooseFolderInto(QStringLiteral("Folder of advert samples (Train SPAM)"), QStringLiteral("spamSampleFolder"),
-                         m_paths.spamSamples);
+                            m_paths.spamSamples);
 }
 
 bool AdvertDetector::browseHamSamples()
 {
     return chooseFolderInto(QStringLiteral("Folder of ordinary samples (Train HAM)"), QStringLiteral("hamSampleFolder"),
-                         m_paths.hamSamples);
+                            m_paths.hamSamples);
 }
 
 AdvertScanSummary AdvertDetector::scan()
