@@ -6,7 +6,7 @@
 #include "audit/AuditTypes.h"
 #include "audit/FileVerdicts.h"
 #include "audit/IgnoreList.h"
-#include "audit/ScanPipeline.h"
+#include "audit/ScanPipelineFactory.h"
 #include "base/ColourCell.h"
 #include "base/ListTable.h"
 #include "base/Progress.h"

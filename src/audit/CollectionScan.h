@@ -76,6 +76,13 @@ public:
     // The row scanSelectedZips scores now (or scored last, until it returns);
     // -1 when no scan runs. A view follows it.
     int rowUnderScan() const { return m_rowUnderScan; }
+    // The directory the scan read for row, while it is the row under scan
+    // (so in rowScanned): who plans from it need not read the ZIP again.
+    // Null otherwise, and for a ZIP that could not be read.
+    const ZipDirectory *heldDirectory(int row) const
+    {
+        return row == m_rowUnderScan && !m_heldPath.isEmpty() && m_held.readable() ? &m_held : nullptr;
+    }
     // Adds the shown ZIP to the catalogue as one more game named by its
     // relative path, with the files the file list was filled from. false
     // (after a warning) when a game of that name exists, or none is shown.

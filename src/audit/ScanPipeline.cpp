@@ -1,7 +1,6 @@
 #include "audit/ScanPipeline.h"
 
 #include "archive/ZipListing.h"
-#include "audit/DirectoryPrefetch.h"
 
 void ScanPipeline::readItem(ZipDirectoryReader &reader, EntryMatcher *matcher, const Listing &setup,
                             const QString &path, Item &item)
@@ -12,16 +11,6 @@ void ScanPipeline::readItem(ZipDirectoryReader &reader, EntryMatcher *matcher, c
     item.keys = matcher->listingKeys(setup.zipFolder + path, item.directory);
     if (!setup.keepDirectories)
         std::vector<ZipDirectoryEntry>().swap(item.directory.entries);
-}
-
-std::unique_ptr<ScanPipeline> makeScanPipeline(ScanPipeline::Kind kind, const QString &folder,
-                                               std::vector<QString> paths, qsizetype startLookahead,
-                                               std::optional<ScanPipeline::Listing> listing)
-{
-    if (kind == ScanPipeline::Kind::Sequential)
-        return std::make_unique<SequentialPipeline>(folder, std::move(paths), std::move(listing));
-    return std::make_unique<DirectoryPrefetch>(folder, std::move(paths), DirectoryPrefetch::defaultWorkers(), 256,
-                                               startLookahead, std::move(listing));
 }
 
 SequentialPipeline::SequentialPipeline(const QString &folder, std::vector<QString> paths,

@@ -23,6 +23,11 @@ public:
     void progressOpen(const QString &heading, const QString &detail) override;
     void progressShow(const QString &heading, const QString &detail) override;
     void progressClose() override;
+    // A terminal's progress line is rewritten at the window's pace, not per item.
+    std::chrono::milliseconds progressInterval() const override
+    {
+        return m_terminal ? std::chrono::milliseconds(66) : std::chrono::milliseconds(0);
+    }
 
 private:
     void message(const QString &text);

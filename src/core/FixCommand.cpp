@@ -97,15 +97,22 @@ class FixPlanner
 public:
     explicit FixPlanner(const FixPlanInput &input) : m_input(input) {}
 
-    void addZip(const QString &relative, const ZipRow &row)
+    // directory: the ZIP's directory as the scan just read it, else null
+    // (then it is read again here).
+    void addZip(const QString &relative, const ZipRow &row, const ZipDirectory *directory = nullptr)
     {
         const std::optional<qint32> gameId = row.matchedGame();
         const qint32 score = row.verdict && row.verdict->score ? row.verdict->score->score : 0;
         if (!gameId || score < m_input.minRenameScore)
             return;
         const GameRecord *game = m_input.catalogue.findGame(*gameId);
-        // Read as Fix Zipfile reads it: a ZIP that cannot be read now is left alone.
-        if (!game || !LoadZipListing(m_listing, m_input.zipFolder + relative, true, true, {}))
+        // Listed as Fix Zipfile lists it: a ZIP that cannot be read now is left alone.
+        if (!game)
+            return;
+        const QString path = m_input.zipFolder + relative;
+        if (directory)
+            FillZipListing(m_listing, path, *directory, {.stripCommonFolder = true, .hashZeroCrc = true}, {});
+        else if (!LoadZipListing(m_listing, path, true, true, {}))
             return;
         // Zip-up only drops the top folder, and the listing names the entries
         // without it already: the later steps are planned from those names.
@@ -156,7 +163,7 @@ private:
         m_plan.push_back(std::move(action));
     }
 
-    const FixPlanInput &m_input;
+    FixPlanInput m_input;
     ZipListing m_listing;
     QSet<QString> m_claimed;
     FixPlan m_plan;
@@ -314,10 +321,21 @@ int executeFixPlan(const FixPlan &plan, const QString &zipFolder, const Catalogu
 
 int runFix(CurationSession &session, const FixRequest &request, RepairJournal &journal, QTextStream &out)
 {
-    if (!auditFolder(session, {.dat = request.dat, .folder = request.folder, .recurse = request.recurse}))
+    // Planned as each row is scored, from the directory the scan read: no
+    // ZIP is read twice. Rows are scored in list order, as planFixes takes them.
+    std::optional<FixPlanner> planner;
+    ScanOptions options;
+    options.rowScanned = [&](int row) {
+        const CollectionScan &scan = session.scan;
+        if (!planner)
+            planner.emplace(FixPlanInput{session.catalogue, session.settings.autoRenameMinScore, scan.zipFolder});
+        if (const ZipRow *record = scan.zipRows().at(row))
+            planner->addZip(record->relativePath, *record, scan.heldDirectory(row));
+    };
+    if (!auditFolder(session, {.dat = request.dat, .folder = request.folder, .recurse = request.recurse},
+                     std::move(options)))
         return 2;
-    const FixPlanInput input{session.catalogue, session.settings.autoRenameMinScore, session.scan.zipFolder};
-    const FixPlan plan = planFixes(session.scan.zipRows(), input);
+    const FixPlan plan = planner ? planner->take() : FixPlan();
     // A plan of skips alone begins no run: it would stand as the last run
     // for undo while changing nothing.
     if (request.dryRun || !planChangesFiles(plan)) {

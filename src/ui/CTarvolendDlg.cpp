@@ -207,7 +207,7 @@ void CTarvolendDlg::explainControls()
                        "files are missing, above 100 the ZIP holds extra files"),
         QStringLiteral("Matched: files of the ZIP found in the game by size and CRC-32"),
         QStringLiteral("Missing: files of the game the ZIP lacks"),
-        QStringLiteral("Extra: files of the ZIP the game does not list"),
+        QStringLiteral("Extra: files of the ZIP the game does not list, those on the ignore list included"),
     });
     m_fileList->listModel()->setHeaderToolTips({
         QString(),

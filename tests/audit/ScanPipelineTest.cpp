@@ -1,6 +1,6 @@
-#include "audit/ScanPipeline.h"
 #include "audit/AuditFixture.h"
 #include "audit/DirectoryPrefetch.h"
+#include "audit/ScanPipelineFactory.h"
 
 using namespace Qt::StringLiterals;
 

@@ -51,9 +51,11 @@ TEST(CommandTable, EveryCommandIdHasExactlyOneRow)
         EXPECT_EQ(rows[id], 1) << "command id " << id;
 
     std::set<std::pair<CommandScope, QString>> keys;
-    for (const Command &c : allCommands())
-        if (!c.shortcut.isEmpty())
+    for (const Command &c : allCommands()) {
+        if (!c.shortcut.isEmpty()) {
             EXPECT_TRUE(keys.insert({c.scope, c.shortcut}).second) << c.shortcut.toStdString();
+        }
+    }
 }
 
 class CommandRules : public Commands, public ::testing::WithParamInterface<RuleCase>
