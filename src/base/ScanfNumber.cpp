@@ -2,11 +2,6 @@
 
 #include <limits>
 
-namespace {
-// The C locale's isspace.
-inline bool isScanfSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-} // namespace
-
 int ScanfNumber::hexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
@@ -20,7 +15,7 @@ int ScanfNumber::hexDigit(char16_t c)
 
 qsizetype ScanfNumber::skipSpace(QStringView text, qsizetype i)
 {
-    while (i < text.size() && isScanfSpace(text[i].unicode()))
+    while (i < text.size() && ScanfNumber::isSpace(text[i]))
         ++i;
     return i;
 }

@@ -14,6 +14,8 @@ int hexDigit(char16_t c);
 
 // Index of the first character at or after i that is not C-locale white space.
 qsizetype skipSpace(QStringView text, qsizetype i);
+// The white space "%d" skips: blank and \t to \r, nothing beyond ASCII.
+inline bool isSpace(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // One "%Nd" conversion at i: white space is skipped, then at most width
 // characters (sign included) are read. False on a matching failure.

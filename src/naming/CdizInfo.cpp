@@ -294,7 +294,7 @@ CdizInfo::Pos CdizInfo::FirstTagPos(const QString &name, EntryRecord &record)
     std::vector<qsizetype> nextNonSpace(size + 1, size); // next non-bracket, non-space
     for (qsizetype i = size - 1; i >= 0; --i) {
         nextText[i] = isBracket(i) ? nextText[i + 1] : i;
-        nextNonSpace[i] = (isBracket(i) || name[i].isSpace()) ? nextNonSpace[i + 1] : i;
+        nextNonSpace[i] = (isBracket(i) || ScanfNumber::isSpace(name[i])) ? nextNonSpace[i + 1] : i;
     }
     auto isDigit = [&](qsizetype i, qsizetype end) { return i < end && name[i] >= u'0' && name[i] <= u'9'; };
 

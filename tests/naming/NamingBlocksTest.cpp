@@ -129,9 +129,24 @@ TEST(FirstTagPos, FirstGroupCarryingANumber)
         const char *name;
         EntryRecord::Pos pos;
     } cases[] = {
-        {"T [Genre][a2]", 9}, {"T [Genre][SW]", 0}, {"T [b 3]", 2}, {"T [x][a+1]", 5}, {"T [x][a- 1]", 0},
-        {"T [x][a-[1]", 5},   {"T [a", 0},          {"T [a7", 2},   {"T [a[[5]", 2},   {"T [[a 5]", 2},
-        {"T [360k]", 2},      {"[a1] T", 0},        {"", 0},
+        {"T [Genre][a2]", 9},
+        {"T [Genre][SW]", 0},
+        {"T [b 3]", 2},
+        {"T [x][a+1]", 5},
+        {"T [x][a- 1]", 0},
+        {"T [x][a-[1]", 5},
+        {"T [a", 0},
+        {"T [a7", 2},
+        {"T [a[[5]", 2},
+        {"T [[a 5]", 2},
+        {"T [360k]", 2},
+        {"[a1] T", 0},
+        {"", 0},
+        // Only the white space "%d" skips counts: an ideographic space does not.
+        {"T [b\u3000"
+         "3]",
+         0},
+        {"T [b\t3]", 2},
     };
     for (const auto &c : cases) {
         EntryRecord record;
