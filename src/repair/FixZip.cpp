@@ -5,6 +5,7 @@
 #include "archive/ZipReader.h"
 #include "audit/AuditTypes.h"
 #include "audit/CollectionScan.h"
+#include "base/FileMove.h"
 #include "base/ListTable.h"
 #include "base/Progress.h"
 #include "catalogue/Catalogue.h"
@@ -93,7 +94,7 @@ void FixSelectedZips(CollectionScan &scan, const Catalogue &catalogue, Prompter 
             // Never over another file; the row follows only a move that happened.
             const QString renamed = scan.zipFolder + gameName;
             JournaledChange change(journal, journal.recordMove(path, renamed));
-            if (change.finish(QFile::rename(path, renamed)))
+            if (change.finish(moveFileNoReplace(path, renamed)))
                 rows.store(row, renamedRow(*rows.at(row), gameName));
         }
         scan.scanZipRow(row, progress);

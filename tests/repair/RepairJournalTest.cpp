@@ -263,6 +263,42 @@ TEST_F(RepairJournalTest, FailedJournalWriteStopsTheChangeAndUndoRestoresWhatWas
     EXPECT_EQ(out.count(QStringLiteral("\nrename\t")), 2);
 }
 
+// A journal on another file system keeps copies, not links: written whole
+// or not at all, and a copy the disk cannot take stops the rewrite.
+TEST_F(RepairJournalTest, CopyIntoAStoreOnAnotherFileSystemIsWholeOrStopsTheChange)
+{
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tarvolend-journal-XXXXXX"));
+    struct stat collection
+    {
+    }, store{};
+    put(QStringLiteral("a.zip"), "old bytes of a");
+    put(QStringLiteral("b.zip"), "old bytes of b");
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(path(QStringLiteral("a.zip"))).constData(), &collection) != 0
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &store) != 0 || collection.st_dev == store.st_dev)
+        GTEST_SKIP() << "no second file system for the journal";
+    RepairJournal far(elsewhere.path() + QStringLiteral("/journal"), RepairJournal::kDefaultStoreLimit);
+    const Tree before = tree();
+    {
+        const auto run = far.beginRun(QStringLiteral("Fix Zipfile"));
+        rewrite(*run, path(QStringLiteral("a.zip")), "new bytes of a");
+        // The store's disk fills while b.zip is copied in.
+        FileFaultScope faults([](const QString &file, FileStep step, qint64 &) {
+            return file.contains(QStringLiteral("/store/")) && step == FileStep::Write ? ENOSPC : 0;
+        });
+        EXPECT_THROW(run->recordRewrite(path(QStringLiteral("b.zip"))), OperationError);
+    }
+    EXPECT_EQ(testutil::readFile(path(QStringLiteral("b.zip"))), QByteArray("old bytes of b"));
+    // No partial copy is left in the store.
+    QDirIterator it(elsewhere.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QStringLiteral(".tlw-")));
+
+    out.clear();
+    QTextStream stream(&out);
+    EXPECT_EQ(undoLastRun(far, stream, prompter), 0);
+    EXPECT_EQ(tree(), before);
+}
+
 TEST_F(RepairJournalTest, StoreOverItsLimitDropsTheOldestRunsWithALogLine)
 {
     journal.setStoreLimit(100);

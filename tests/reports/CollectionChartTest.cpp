@@ -16,7 +16,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // A list of ZIPs scanned to these verdicts (gameId -1: none).
-struct RowSpec
+struct ScannedRow
 {
     ZipRow::State state;
     RowMatch match;
@@ -26,17 +26,17 @@ struct RowSpec
 class CollectionChart : public ::testing::Test
 {
 protected:
-    void addRows(const std::vector<RowSpec> &specs)
+    void addRows(const std::vector<ScannedRow> &scanned)
     {
-        for (const RowSpec &spec : specs) {
+        for (const ScannedRow &wanted : scanned) {
             const int row = rows.append(u"Z%1.ZIP"_s.arg(rows.rowCount()));
             ZipRow record = *rows.at(row);
-            record.state = spec.state;
-            if (spec.state != ZipRow::State::Listed) {
+            record.state = wanted.state;
+            if (wanted.state != ZipRow::State::Listed) {
                 record.verdict = RowVerdict{};
-                record.verdict->match = spec.match;
-                if (spec.gameId >= 0)
-                    record.verdict->gameId = spec.gameId;
+                record.verdict->match = wanted.match;
+                if (wanted.gameId >= 0)
+                    record.verdict->gameId = wanted.gameId;
             }
             rows.store(row, record);
         }

@@ -1,7 +1,9 @@
 #include "ui/CollectionView.h"
 #include "UiTestSupport.h"
+#include "common/FileFaults.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TempSettings.h"
+#include "common/TestUtil.h"
 #include "core/CurationSession.h"
 #include "database/DatedEntries.h"
 #include "ui/CSettingsandTools.h"
@@ -107,6 +109,20 @@ TEST_F(CollectionViewTest, SaveAsPngWritesThePictureWhereTheUserSays)
     prompter.answerChooser(QString()); // cancelled: nothing written
     EXPECT_FALSE(view.saveAsPng());
     EXPECT_TRUE(prompter.texts(ScriptedPrompter::Kind::Warning).isEmpty());
+
+    // A full disk keeps the picture saved before and says why.
+    const QByteArray saved = testutil::readFile(chosen + u".png"_s);
+    prompter.answerChooser(chosen);
+    {
+        FileFaultScope faults([](const QString &, FileStep step, qint64 &) {
+            return step == FileStep::Write ? ENOSPC : 0;
+        });
+        EXPECT_FALSE(view.saveAsPng());
+    }
+    EXPECT_EQ(testutil::readFile(chosen + u".png"_s), saved);
+    const QStringList warnings = prompter.texts(ScriptedPrompter::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().startsWith(u"Cannot write "_s + chosen + u".png\r\n"_s));
 }
 
 } // namespace
