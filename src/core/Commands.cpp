@@ -10,11 +10,10 @@
 #include "core/DatabaseCommands.h"
 #include "core/DialogHost.h"
 #include "core/FileViewing.h"
-#include "core/FixDatCommand.h"
 #include "core/RepairCommands.h"
+#include "core/ReportCommands.h"
 #include "core/VerifyCommand.h"
 #include "core/ZipListCommands.h"
-#include "reports/AuditReport.h"
 
 #include <algorithm>
 #include <iterator>
@@ -91,42 +90,6 @@ void makeDat(CommandContext &c)
     CurationSession &s = c.session;
     makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, c.prompter,
                 [&c](MakeDatChoices &choices) { return c.dialogs.askMakeDatChoices(choices); });
-}
-
-void generateReport(CommandContext &c)
-{
-    const AppSettings &settings = c.session.settings;
-    AuditReportOptions options;
-    options.detailed = settings.detailedReport;
-    options.includePerfect = settings.detailedReport && settings.perfectList;
-    makeDefaultDosBoxFolder(settings.DOSBoxPath);
-    writeAuditReport(c.session.catalogue, c.session.scan.zipRows(), options, settings.DOSBoxPath, c.prompter);
-}
-
-// At least one row of the ZIP list was scanned against the catalogue.
-bool scanned(const CurationSession &s)
-{
-    const ZipRows &rows = s.scan.zipRows();
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (const ZipRow *record = rows.at(row); record && record->scanned())
-            return true;
-    }
-    return false;
-}
-
-void exportMissingAsDat(CommandContext &c)
-{
-    const QString path = c.prompter.chooseSaveFile(QStringLiteral("Export missing as DAT"),
-                                                   c.session.scan.zipFolder + QStringLiteral("missing.dat"),
-                                                   QStringLiteral("DAT files (*.dat);;XML DAT files (*.xml)"));
-    if (path.isEmpty())
-        return;
-    const FixDatSummary summary = writeFixDatFile(c.session, path, c.prompter);
-    if (summary.written)
-        c.prompter.information(QString::asprintf("%lld games with %lld files are missing.\r\n",
-                                                 static_cast<long long>(summary.games),
-                                                 static_cast<long long>(summary.files))
-                               + path + QStringLiteral(" created."));
 }
 
 std::vector<Command> buildCommands()
@@ -245,13 +208,6 @@ std::vector<Command> buildCommands()
          datLoaded,
          [](C &c) { c.dialogs.showDatInfo(c.session.catalogue); }},
         {Id::MakeDat, QStringLiteral("Make a .dat file"), {}, Scope::SettingsAndTools, true, always, makeDat},
-        {Id::GenerateReport,
-         QStringLiteral("Generate have/miss report"),
-         {},
-         Scope::SettingsAndTools,
-         true,
-         datLoaded,
-         generateReport},
         {Id::VerifySelected,
          QStringLiteral("Verify Contents"),
          {},
@@ -259,13 +215,6 @@ std::vector<Command> buildCommands()
          true,
          [](const S &s) { return hasSelection(s.zipList); },
          [](C &c) { verifySelectedZips(c.session, c.prompter); }},
-        {Id::ExportMissingAsDat,
-         QStringLiteral("Export missing as DAT\u2026"),
-         {},
-         Scope::SettingsAndTools,
-         true,
-         [](const S &s) { return datLoaded(s) && scanned(s); },
-         exportMissingAsDat},
         {Id::EditIgnoreList,
          QStringLiteral("Ignore files configuration"),
          {},
@@ -292,6 +241,7 @@ const std::vector<Command> &allCommands()
         std::ranges::move(repairCommands(), std::back_inserter(all));
         std::ranges::move(zipListCommands(), std::back_inserter(all));
         std::ranges::move(databaseCommands(), std::back_inserter(all));
+        std::ranges::move(reportCommands(), std::back_inserter(all));
         // Menus list their items in this order, whichever subsystem adds them.
         using Id = CommandId;
         static const std::vector<CommandId> menuOrder = {
