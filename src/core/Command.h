@@ -14,6 +14,8 @@ enum class CommandId {
     BrowseZipFolder,
     OpenSettingsAndTools,
     ToggleDatView,
+    // The DAT view lists every game, or only those no scanned ZIP matches.
+    ToggleMissingGamesOnly,
     RefreshZipList,
     ScanSelected,
     ShowZipFiles,

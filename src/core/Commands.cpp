@@ -58,8 +58,8 @@ void toggleDatView(CurationSession &s)
         if (wanted.isEmpty())
             wanted = row->relativePath;
     }
-    if (!s.gameListFilled)
-        s.fillGameList();
+    // Scans since it was last shown change what the games' colours say.
+    s.updateGameList();
     s.gameList.deselectAll();
     if (wanted.isEmpty())
         return;
@@ -105,10 +105,7 @@ std::vector<Command> buildCommands()
          Scope::Window,
          true,
          always,
-         [](C &c) {
-             c.session.scan.chooseZipFolder();
-             c.session.settings.zipFolders = c.session.scan.zipFolder;
-         }},
+         [](C &c) { c.session.browseZipFolder(); }},
         {Id::OpenSettingsAndTools,
          QStringLiteral("Settings and Tools"),
          {},
@@ -131,12 +128,24 @@ std::vector<Command> buildCommands()
          true,
          always,
          [](C &c) { toggleDatView(c.session); }},
+        {Id::ToggleMissingGamesOnly,
+         QStringLiteral("only missing"),
+         {},
+         Scope::Window,
+         false,
+         [](const S &s) { return s.datView; },
+         [](C &c) {
+             S &s = c.session;
+             s.missingGamesOnly = !s.missingGamesOnly;
+             // The game whose files were shown may have left the list.
+             s.scan.clearFileList();
+             s.fillGameList();
+         }},
         {Id::RefreshZipList, QStringLiteral("Refresh"), QStringLiteral("F5"), Scope::ZipList, true, always,
-         [](C &c) { c.session.scan.listZips(); }},
+         [](C &c) { c.session.refreshZipList(); }},
+        // Offered without a catalogue too: it then says what is missing rather than being greyed without a word.
         {Id::ScanSelected, QStringLiteral("Scan"), QStringLiteral("S"), Scope::ZipList, true,
-         [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
-         // Nobody shows a row's files while the progress window keeps the lists from input.
-         [](C &c) { c.session.scan.scanSelectedZips(ScanOptions{.keepDirectories = false}); }},
+         [](const S &s) { return !s.datView && s.zipList.rowCount() > 0; }, [](C &c) { c.session.scanZips(); }},
         {Id::ShowZipFiles, QStringLiteral("Show Files"), QStringLiteral("\\"), Scope::ZipList, false,
          [](const S &s) { return !s.datView && hasSelection(s.zipList); },
          [](C &c) {

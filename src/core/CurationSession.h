@@ -15,7 +15,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class Prompter;
+
+// How much of a catalogue game the scanned ZIPs hold, as the DAT view colours it.
+enum class GameHolding : quint8 {
+    Missing, // no scanned ZIP matches it
+    Partly,  // a scanned ZIP matches it but lacks some of its files
+    Whole,   // a scanned ZIP holds all its files (perhaps under another name, or with more)
+};
 
 // Everything one run of the program works on: the settings, the catalogue,
 // the one ZIP listing, the ignore list, the three lists and the scan over
@@ -43,8 +53,28 @@ public:
     // The exit sequence after the user said Yes: settings saved, catalogue emptied.
     void closeDown();
 
-    // The DAT view's game list: one row per named game, by name; kept until the next load.
+    // Whether a scan has anything to score ZIPs against: catalogue games, or
+    // the auto-add that makes them.
+    bool canScoreZips() const;
+    // "Scan": the selected ZIP rows, or every row the list shows when none is
+    // selected (the selection stays as it was). Without a catalogue it says
+    // so, once, and scores nothing: every ZIP would read "no good matches".
+    void scanZips();
+    // "Browse": the folder chosen, listed and stored, and the folder label set;
+    // "Refresh": the folder listed again. With auto-scan on, either scans
+    // every row the list shows and selects the first.
+    void browseZipFolder();
+    void refreshZipList();
+
+    // The DAT view's game list: one row per named game (tagged with its id),
+    // by name, coloured by what the scanned rows hold of it; only the missing
+    // games when missingGamesOnly. Kept until the next load.
     void fillGameList();
+    // Brings the game list up to the ZIP list's scans: filled when it is not,
+    // recoloured otherwise (refilled when it lists only the missing games).
+    void updateGameList();
+    // By game id, as the game list was last filled or coloured.
+    const std::vector<GameHolding> &gameHoldings() const { return m_gameHoldings; }
 
     Prompter &prompter() const { return m_prompter; }
     const QString &workingFolder() const { return settings.workingFolder; }
@@ -67,6 +97,11 @@ public:
 
     bool datView = false;
     bool gameListFilled = false;
+    // The DAT view lists only the games no scanned ZIP matches.
+    bool missingGamesOnly = false;
+    // Whether the ZIP list's view shows a row: a filter may hide some, and a
+    // command acts on what the user sees. Empty: every row is shown.
+    std::function<bool(int row)> zipRowShown;
     // "Add to spam" collects files here (a ZIP whatever its extension); set
     // when the window opens, empty (the command does nothing) in batch modes.
     QString junkArchivePath;
@@ -74,5 +109,14 @@ public:
     QStringList droppedFiles;
 
 private:
+    // Lists the folder again; with auto-scan every row shown is scanned and the first selected.
+    void listAndAutoScan();
+    // Scans the rows the list shows; false (after saying why) when there is nothing to score against.
+    bool scanShownZipRows();
+    // What the scanned rows hold of each catalogue game.
+    std::vector<GameHolding> holdingsOfScannedRows() const;
+    void colourGameList();
+
     Prompter &m_prompter;
+    std::vector<GameHolding> m_gameHoldings;
 };

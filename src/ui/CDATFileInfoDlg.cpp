@@ -55,6 +55,23 @@ CDATFileInfoDlg::CDATFileInfoDlg(Mode mode, QWidget *parent)
     layout->addLayout(buttons);
     setMinimumWidth(460);
 
+    const bool make = m_mode == Mode::Make;
+    const QString header = make ? QStringLiteral("The new DAT's header: ")
+                                : QStringLiteral("The loaded DAT's header: ");
+    m_title->setToolTip(header + QStringLiteral("its name"));
+    m_description->setToolTip(header + QStringLiteral("what it catalogues"));
+    m_version->setToolTip(header + QStringLiteral("its version"));
+    m_date->setToolTip(header + QStringLiteral("the date it was made"));
+    m_author->setToolTip(header + QStringLiteral("who made it"));
+    m_website->setToolTip(header + QStringLiteral("where it is published"));
+    m_comments->setToolTip(header + QStringLiteral("comments"));
+    m_recursive->setToolTip(QStringLiteral("Take in the ZIPs of the folder's sub-folders too"));
+    // The box's caption is the design's; what it does is run the build without its progress and warnings.
+    m_skipDupes->setToolTip(QStringLiteral("Build quietly: no progress window and no warning about empty ZIPs; "
+                                           "the summary still shows"));
+    m_ok->setToolTip(make ? QStringLiteral("Build the DAT with this header") : QStringLiteral("Close this window"));
+    m_cancel->setToolTip(QStringLiteral("Write no DAT"));
+
     if (m_mode == Mode::Info) {
         // The loaded header is shown, not edited: nothing is stored on OK.
         for (QLineEdit *edit : {m_title, m_description, m_version, m_date, m_author, m_website})

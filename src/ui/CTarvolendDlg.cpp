@@ -2,14 +2,17 @@
 
 #include "base/ColourCell.h"
 #include "base/Prompter.h"
+#include "catalogue/CatalogueTypes.h"
 #include "core/CurationSession.h"
 #include "ui/CColourLegendDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CommandActions.h"
 #include "ui/LayoutRecords.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -26,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -68,6 +73,64 @@ void addGroupedActions(QMenu *menu, const CommandActions &actions, CommandScope 
     }
 }
 
+// What to do next, for a ZIP list with no rows: the steps of a first audit,
+// or why the folder chosen lists nothing.
+QString emptyListHintText(const CurationSession &s)
+{
+    if (!s.scan.zipFolder.isEmpty()) {
+        QString text = QStringLiteral("No ZIP files in ") + QDir::toNativeSeparators(QDir::cleanPath(s.scan.zipFolder))
+                       + u'.';
+        if (!s.scan.recursive)
+            text += QStringLiteral("\nTick \"Recursive\" and press F5 to list its sub-folders too, or choose "
+                                   "another folder with \"Browse\".");
+        return text;
+    }
+    QStringList steps;
+    if (!s.catalogue.datLoaded)
+        steps << QStringLiteral("Load the collection's DAT catalogue: \"Settings and Tools\", then \"Load .DAT\".");
+    steps << QStringLiteral("Press \"Browse\" and choose the folder of ZIP files.")
+          << QStringLiteral("Press \"Scan\" to check every ZIP against the catalogue (or tick \"Auto scan zips "
+                            "against .dat file\" before Browse).");
+    QString text = QStringLiteral("No ZIP files listed yet. To audit a collection:\n");
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        text += u'\n' + QString::number(i + 1) + QStringLiteral(". ") + steps[i];
+    return text;
+}
+
+// A game list row's explanation: what the scanned ZIPs hold of its game.
+QString gameRowMeaning(const CurationSession &s, int row)
+{
+    const qint32 id = s.gameList.rowTag(row);
+    const std::vector<GameHolding> &holdings = s.gameHoldings();
+    QStringList lines;
+    if (id >= 0 && size_t(id) < holdings.size()) {
+        switch (holdings[size_t(id)]) {
+        case GameHolding::Whole:
+            lines << QStringLiteral("Had: a scanned ZIP holds all of this game's files");
+            break;
+        case GameHolding::Partly:
+            lines << QStringLiteral("Incomplete: a scanned ZIP matches this game but lacks some of its files");
+            break;
+        case GameHolding::Missing:
+            lines << QStringLiteral("Missing: no scanned ZIP matches this game");
+            break;
+        }
+    }
+    const GameRecord *game = s.catalogue.findGame(id);
+    if (game && (game->statusBits & kMarkerStatusBit))
+        lines << ColourLegend::meaningOf(ColourLegend::List::Game, CellColours::markedGame.value);
+    return lines.join(u'\n');
+}
+
+// The width that shows every column of a list and its vertical scroll bar.
+int widthOfColumns(const CSortListCtrl *list)
+{
+    int width = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        width += list->columnWidth(c);
+    return width;
+}
+
 } // namespace
 
 CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidget *parent)
@@ -102,15 +165,26 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     }
     m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
     m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
+    // A command acts on what the user sees: "Scan" with nothing selected takes the rows the list shows.
+    m_session.zipRowShown = [this](int row) { return !m_zipList->isRowHidden(row); };
+    fitFilenames();
+    updateEmptyListHint();
     m_actions->updateActions();
 }
 
-CTarvolendDlg::~CTarvolendDlg() { saveLayout(); }
+CTarvolendDlg::~CTarvolendDlg()
+{
+    m_session.zipRowShown = nullptr;
+    saveLayout();
+}
 
 void CTarvolendDlg::buildControls()
 {
     auto *top = new QHBoxLayout;
     m_browse = button(QStringLiteral("Browse"), this);
+    // Alt+S scans from anywhere in the window, whichever control has the focus.
+    m_scan = button(QStringLiteral("&Scan"), this);
+    m_scan->setObjectName(QStringLiteral("scanButton"));
     m_autoScan = checkBox(QStringLiteral("Auto scan zips against .dat file"), this);
     m_recursive = checkBox(QStringLiteral("Recursive"), this);
     auto *boxes = new QVBoxLayout;
@@ -121,6 +195,7 @@ void CTarvolendDlg::buildControls()
     m_folderLabel->setTextFormat(Qt::PlainText);
     m_settings = button(QStringLiteral("Settings and Tools"), this);
     top->addWidget(m_browse);
+    top->addWidget(m_scan);
     top->addLayout(boxes);
     top->addWidget(m_folderLabel, 1);
     top->addWidget(m_settings);
@@ -131,6 +206,15 @@ void CTarvolendDlg::buildControls()
     m_zipList->setObjectName(QStringLiteral("zipList"));
     m_gameList->setObjectName(QStringLiteral("gameList"));
     m_fileList->setObjectName(QStringLiteral("fileList"));
+    m_emptyListHint = new QLabel(m_zipList->viewport());
+    m_emptyListHint->setObjectName(QStringLiteral("emptyListHint"));
+    m_emptyListHint->setTextFormat(Qt::PlainText);
+    m_emptyListHint->setWordWrap(true);
+    m_emptyListHint->setAlignment(Qt::AlignCenter);
+    m_emptyListHint->setMargin(16);
+    m_emptyListHint->setForegroundRole(QPalette::PlaceholderText);
+    m_emptyListHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_zipList->viewport()->installEventFilter(this);
     m_leftPane = new QStackedWidget(this);
     m_leftPane->addWidget(m_zipList);
     m_leftPane->addWidget(m_gameList);
@@ -141,6 +225,8 @@ void CTarvolendDlg::buildControls()
     m_splitter->setHandleWidth(4);
     // The bar stops 25 pixels short of the file list's right edge.
     m_fileList->setMinimumWidth(25);
+    // A wider window widens both lists, each in proportion to its width.
+    m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
     // The file list's dates show whole, which the design's 70 pixels do not hold in most fonts.
     m_fileList->fitColumnTo(FileColumn::date, QStringLiteral("0000/00/00 00:00:00"));
@@ -157,6 +243,10 @@ void CTarvolendDlg::buildControls()
         bottom->addWidget(box);
     m_datViewButton = button(QStringLiteral("DAT view"), this);
     bottom->addWidget(m_datViewButton);
+    m_missingOnly = checkBox(QStringLiteral("only missing games"), this);
+    m_missingOnly->setObjectName(QStringLiteral("missingGamesOnly"));
+    m_missingOnly->hide();
+    bottom->addWidget(m_missingOnly);
     m_legendButton = button(QStringLiteral("?"), this);
     m_legendButton->setObjectName(QStringLiteral("legendButton"));
     m_legendButton->setFixedWidth(m_legendButton->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
@@ -174,15 +264,15 @@ void CTarvolendDlg::buildControls()
     resize(1210, 760);
     // The design's boundary is where the ZIP list's columns end; they grow with the font, and the
     // boundary keeps room for them and a scroll bar.
-    int split = 2 * m_zipList->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_zipList);
-    for (int c = 0; c < m_session.zipList.columnCount(); ++c)
-        split += m_zipList->columnWidth(c);
+    const int split = widthOfColumns(m_zipList);
     m_splitter->setSizes({split, 1210 - split});
 }
 
 void CTarvolendDlg::explainControls()
 {
     m_browse->setToolTip(QStringLiteral("Choose the folder of ZIPs to audit and list its ZIPs"));
+    m_scan->setToolTip(QStringLiteral("Check the selected ZIPs against the catalogue, or every ZIP listed when none "
+                                      "is selected (S in the list, Alt+S anywhere)"));
     m_autoScan->setToolTip(QStringLiteral("Scan every ZIP against the catalogue as soon as a folder is chosen"));
     m_recursive->setToolTip(QStringLiteral("List the ZIPs of the folder's sub-folders too"));
     m_folderLabel->setToolTip(QStringLiteral("The folder being audited"));
@@ -192,7 +282,9 @@ void CTarvolendDlg::explainControls()
     m_hideMissing->setToolTip(QStringLiteral("Hide the rows of catalogue files the ZIP lacks"));
     m_hideUnknown->setToolTip(QStringLiteral("Hide the files nothing in the catalogue matches"));
     m_hideFolders->setToolTip(QStringLiteral("Hide the ZIP's folder entries"));
-    m_datViewButton->setToolTip(QStringLiteral("Show the catalogue's games in place of the ZIPs, or the ZIPs again"));
+    m_datViewButton->setToolTip(QStringLiteral("Show the catalogue's games in place of the ZIPs, or the ZIPs again: "
+                                               "green the games a scanned ZIP holds whole, red those none matches"));
+    m_missingOnly->setToolTip(QStringLiteral("List only the games no scanned ZIP matches"));
     m_legendButton->setToolTip(QStringLiteral("What the colours and columns mean (F1)"));
     m_fileCountLabel->setToolTip(QStringLiteral("How many entries the ZIP shown holds"));
     m_useIgnoreList->setToolTip(QStringLiteral("Leave the files of the ignore list (adverts, descriptors) out of the "
@@ -231,7 +323,7 @@ void CTarvolendDlg::explainControls()
     };
     m_zipList->setRowToolTip(meaning(m_session.zipList, ColourLegend::List::Zip));
     m_fileList->setRowToolTip(meaning(m_session.fileList, ColourLegend::List::File));
-    m_gameList->setRowToolTip(meaning(m_session.gameList, ColourLegend::List::Game));
+    m_gameList->setRowToolTip([this](int row) { return gameRowMeaning(m_session, row); });
 }
 
 void CTarvolendDlg::showLegend()
@@ -252,6 +344,20 @@ void CTarvolendDlg::connectControls()
     bind(m_browse, CommandId::BrowseZipFolder);
     bind(m_settings, CommandId::OpenSettingsAndTools);
     bind(m_datViewButton, CommandId::ToggleDatView);
+    connect(m_missingOnly, &QCheckBox::clicked, this, [this] { run(CommandId::ToggleMissingGamesOnly); });
+    connect(m_scan, &QPushButton::clicked, this, [this] {
+        run(CommandId::ScanSelected);
+        // The scanned rows are the next thing to look at.
+        m_zipList->setFocus();
+    });
+    QAction *scanAction = m_actions->action(CommandId::ScanSelected);
+    m_scan->setEnabled(scanAction->isEnabled());
+    connect(scanAction, &QAction::changed, m_scan, [this, scanAction] { m_scan->setEnabled(scanAction->isEnabled()); });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_userMovedSplitter = true; });
+    connect(m_zipList->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_fitFilenames = false;
+    });
     connect(m_legendButton, &QPushButton::clicked, this, &CTarvolendDlg::showLegend);
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &CTarvolendDlg::showLegend);
@@ -285,12 +391,12 @@ void CTarvolendDlg::connectControls()
     connect(m_fileList, &QWidget::customContextMenuRequested, this,
             [this, popUp](const QPoint &pos) { popUp(m_fileList, buildFileListMenu(), pos); });
 
-    const auto follow = [this](ListTable &table) {
-        m_subscriptions.push_back(
-            std::make_unique<ListTable::Subscription>(table, [this](int) { m_actions->updateActions(); }));
-    };
-    follow(m_session.zipList);
-    follow(m_session.gameList);
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
+        m_actions->updateActions();
+        updateEmptyListHint();
+    }));
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.gameList,
+                                                                        [this](int) { m_actions->updateActions(); }));
     // While a scan runs, the ZIP list keeps the row being scored in view.
     auto scanFollower = std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
         const int row = m_session.scan.rowUnderScan();
@@ -311,10 +417,14 @@ void CTarvolendDlg::run(CommandId id) { m_actions->trigger(id); }
 void CTarvolendDlg::commandRan(CommandId id)
 {
     const CollectionScan &scan = m_session.scan;
+    updateEmptyListHint();
     switch (id) {
     case CommandId::BrowseZipFolder:
         if (!scan.zipFolderLabel.isEmpty())
             m_folderLabel->setText(scan.zipFolderLabel);
+        [[fallthrough]];
+    case CommandId::RefreshZipList:
+        fitFilenames();
         if (scan.autoScan) {
             m_zipList->setFocus();
             // The list followed the scan down; the selected first row is seen again.
@@ -326,21 +436,86 @@ void CTarvolendDlg::commandRan(CommandId id)
         m_zipList->scrollTo(m_zipList->currentIndex());
         break;
     case CommandId::ToggleDatView:
+    case CommandId::ToggleMissingGamesOnly:
         // Either way the file list was emptied: no ZIP is shown, so there is nothing to count.
         m_fileCountLabel->clear();
         [[fallthrough]];
-    case CommandId::OpenSettingsAndTools: {
-        const bool datView = m_session.datView;
-        m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);
-        m_datViewButton->setText(datView ? QStringLiteral("Zip view") : QStringLiteral("DAT view"));
-        const int selected = m_session.gameList.firstSelectedRow();
-        if (datView && selected >= 0)
-            m_gameList->scrollTo(m_gameList->model()->index(selected, GameColumn::name));
+    case CommandId::OpenSettingsAndTools:
+        showDatViewControls();
         break;
-    }
     default:
         break;
     }
+}
+
+void CTarvolendDlg::showDatViewControls()
+{
+    const bool datView = m_session.datView;
+    m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);
+    m_datViewButton->setText(datView ? QStringLiteral("Zip view") : QStringLiteral("DAT view"));
+    m_missingOnly->setVisible(datView);
+    m_missingOnly->setChecked(m_session.missingGamesOnly);
+    const int selected = m_session.gameList.firstSelectedRow();
+    if (datView && selected >= 0)
+        m_gameList->scrollTo(m_gameList->model()->index(selected, GameColumn::name));
+}
+
+void CTarvolendDlg::updateEmptyListHint()
+{
+    const bool empty = m_session.zipList.rowCount() == 0;
+    if (empty)
+        m_emptyListHint->setText(emptyListHintText(m_session));
+    m_emptyListHint->setVisible(empty);
+}
+
+const QLabel *CTarvolendDlg::emptyListHint() const { return m_emptyListHint->isHidden() ? nullptr : m_emptyListHint; }
+
+bool CTarvolendDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_zipList->viewport() && event->type() == QEvent::Resize)
+        m_emptyListHint->setGeometry(m_zipList->viewport()->rect());
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTarvolendDlg::fitFilenames()
+{
+    if (!m_fitFilenames)
+        return;
+    const ListTable &zips = m_session.zipList;
+    qsizetype longest = 0;
+    for (int row = 0; row < zips.rowCount(); ++row)
+        longest = std::max(longest, zips.cell(row, ZipColumn::filename).size());
+    // Only the longest names are measured: one of 50,000 names eight letters
+    // shorter than the longest is hardly ever the wider one.
+    const QFontMetrics metrics = m_zipList->fontMetrics();
+    QString widest;
+    int widestAdvance = 0;
+    for (int row = 0; row < zips.rowCount(); ++row) {
+        const QString name = zips.cell(row, ZipColumn::filename);
+        if (name.size() + 8 < longest)
+            continue;
+        const int advance = metrics.horizontalAdvance(name);
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = name;
+        }
+    }
+    if (widest.isEmpty())
+        return;
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
+    m_zipList->fitColumnTo(ZipColumn::filename, widest);
+    // A name of a hundred letters leaves room for the other columns.
+    const int cap = std::max(CSortListCtrl::scaledWidth(150, metrics), width() / 3);
+    if (m_zipList->columnWidth(ZipColumn::filename) > cap)
+        m_zipList->setColumnWidth(ZipColumn::filename, cap);
+    // The pane widens to show every column, unless the user placed the bar.
+    if (m_storedSplitX >= 0 || m_userMovedSplitter)
+        return;
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int left = std::min(widthOfColumns(m_zipList), total * 2 / 3);
+    if (left > sizes.value(0))
+        m_splitter->setSizes({left, total - left});
 }
 
 QMenu *CTarvolendDlg::buildZipListMenu()
@@ -411,7 +586,7 @@ void CTarvolendDlg::restoreLayout()
     LayoutRecords::restoreWindow(this);
     // The panes have no widths before the window is first laid out; the bar is placed when it shows.
     m_storedSplitX = LayoutRecords::restoreSplitter();
-    LayoutRecords::restoreColumns(m_zipList, m_fileList, m_gameList);
+    m_fitFilenames = !LayoutRecords::restoreColumns(m_zipList, m_fileList, m_gameList);
 }
 
 void CTarvolendDlg::showEvent(QShowEvent *event)

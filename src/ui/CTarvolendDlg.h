@@ -45,8 +45,11 @@ public:
 
     // The splitter bar's rectangle in the window's client coordinates.
     QRect splitterBar() const;
+    // The text over the empty ZIP list saying what to do; null while rows are listed.
+    const QLabel *emptyListHint() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,6 +63,11 @@ private:
     void connectControls();
     void showLegend();
     void commandRan(CommandId id);
+    void showDatViewControls();
+    // Shows the empty ZIP list's hint, in its words for the state, or hides it once rows are listed.
+    void updateEmptyListHint();
+    // Until the user sizes the columns, the Filename column widens to the names listed.
+    void fitFilenames();
     void restoreLayout();
     void saveLayout() const;
 
@@ -71,6 +79,7 @@ private:
     QLabel *m_folderLabel = nullptr;
     QLabel *m_fileCountLabel = nullptr;
     QPushButton *m_browse = nullptr;
+    QPushButton *m_scan = nullptr;
     QPushButton *m_settings = nullptr;
     QCheckBox *m_autoScan = nullptr;
     QCheckBox *m_recursive = nullptr;
@@ -80,6 +89,8 @@ private:
     QCheckBox *m_hideFolders = nullptr;
     QCheckBox *m_useIgnoreList = nullptr;
     QPushButton *m_datViewButton = nullptr;
+    QCheckBox *m_missingOnly = nullptr;
+    QLabel *m_emptyListHint = nullptr;
     QPushButton *m_legendButton = nullptr;
     CColourLegendDlg *m_legend = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -90,6 +101,10 @@ private:
     // The bar's stored left edge (-1: none), applied once the window first shows.
     int m_storedSplitX = -1;
     bool m_splitterPlaced = false;
+    // No widths were stored and the user has sized no column: the names decide the Filename column.
+    bool m_fitFilenames = false;
+    bool m_fitting = false;
+    bool m_userMovedSplitter = false;
 
     // Selections and contents decide what is greyed; the file count follows the file list.
     std::vector<std::unique_ptr<ListTable::Subscription>> m_subscriptions;

@@ -103,17 +103,18 @@ void LayoutRecords::saveSplitter(const QRect &barInWindow)
     saveLayoutRecord(kSplit, QStringLiteral("SPLIT"), encodePlacement(p));
 }
 
-void LayoutRecords::restoreColumns(CSortListCtrl *zipList, CSortListCtrl *fileList, CSortListCtrl *gameList)
+bool LayoutRecords::restoreColumns(CSortListCtrl *zipList, CSortListCtrl *fileList, CSortListCtrl *gameList)
 {
     const QList<int> widths = columnWidthsToApply(loadLayoutRecord(kCols, QStringLiteral("COLS")));
     if (widths.size() != kColumnCount)
-        return;
+        return false;
     // Column 0 of each list stays hidden whatever width it had.
     for (int c = 1; c < 7; ++c)
         zipList->setColumnWidth(c, widths[c]);
     for (int c = 1; c < 6; ++c)
         fileList->setColumnWidth(c, widths[7 + c]);
     gameList->setColumnWidth(1, widths[13]);
+    return true;
 }
 
 void LayoutRecords::saveColumns(const CSortListCtrl *zipList, const CSortListCtrl *fileList,

@@ -35,7 +35,8 @@ void saveWindow(const QWidget *window);
 // coordinates; restoring gives the bar's stored left edge, -1 when none.
 int restoreSplitter();
 void saveSplitter(const QRect &barInWindow);
-void restoreColumns(CSortListCtrl *zipList, CSortListCtrl *fileList, CSortListCtrl *gameList);
+// false when no widths were stored: the lists keep the widths they were made with.
+bool restoreColumns(CSortListCtrl *zipList, CSortListCtrl *fileList, CSortListCtrl *gameList);
 void saveColumns(const CSortListCtrl *zipList, const CSortListCtrl *fileList, const CSortListCtrl *gameList);
 
 } // namespace LayoutRecords

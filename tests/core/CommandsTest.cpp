@@ -90,25 +90,31 @@ const auto files = [](int selected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandRules,
-    ::testing::Values(RuleCase{"scanNeedsASelection", nothing, CommandId::ScanSelected, false},
-                      RuleCase{"scanNeedsGamesOrAutoAdd", oneZip, CommandId::ScanSelected, false},
-                      RuleCase{"scanWithGames", oneZipAndAGame, CommandId::ScanSelected, true},
-                      RuleCase{"scanWithAutoAdd", oneZipAutoAdd, CommandId::ScanSelected, true},
-                      RuleCase{"showFilesNeedsASelection", nothing, CommandId::ShowZipFiles, false},
-                      RuleCase{"showFilesNotInDatView",
-                               [](CurationSession &s) {
-                                   s.zipList.select(0);
-                                   s.datView = true;
-                               },
-                               CommandId::ShowZipFiles, false},
-                      RuleCase{"refreshAlways", nothing, CommandId::RefreshZipList, true},
-                      RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
-                      RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
-                      RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
-                      RuleCase{"addToDatWithADat", [](CurationSession &s) { s.catalogue.datLoaded = true; },
-                               CommandId::AddToDat, true},
-                      RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
-                      RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
+    ::testing::Values(
+        RuleCase{"scanNeedsRows", [](CurationSession &s) { s.scan.zipRows().clear(); }, CommandId::ScanSelected, false},
+        RuleCase{"scanWithoutASelectionTakesEveryRow", nothing, CommandId::ScanSelected, true},
+        RuleCase{"scanWithoutGamesSaysWhy", oneZip, CommandId::ScanSelected, true},
+        RuleCase{"scanWithGames", oneZipAndAGame, CommandId::ScanSelected, true},
+        RuleCase{"scanWithAutoAdd", oneZipAutoAdd, CommandId::ScanSelected, true},
+        RuleCase{"scanNotInDatView", [](CurationSession &s) { s.datView = true; }, CommandId::ScanSelected, false},
+        RuleCase{"missingOnlyInDatView", [](CurationSession &s) { s.datView = true; },
+                 CommandId::ToggleMissingGamesOnly, true},
+        RuleCase{"missingOnlyNotInZipView", nothing, CommandId::ToggleMissingGamesOnly, false},
+        RuleCase{"showFilesNeedsASelection", nothing, CommandId::ShowZipFiles, false},
+        RuleCase{"showFilesNotInDatView",
+                 [](CurationSession &s) {
+                     s.zipList.select(0);
+                     s.datView = true;
+                 },
+                 CommandId::ShowZipFiles, false},
+        RuleCase{"refreshAlways", nothing, CommandId::RefreshZipList, true},
+        RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
+        RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
+        RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
+        RuleCase{"addToDatWithADat", [](CurationSession &s) { s.catalogue.datLoaded = true; }, CommandId::AddToDat,
+                 true},
+        RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
+        RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A command redraws each list once, however many rows it touched.
@@ -163,10 +169,46 @@ TEST_F(Commands, SettingsAndToolsSetsAutoAddFromItsOkAndRefillsAnOpenDatView)
 
 TEST_F(Commands, GreyedCommandsDoNotRunWhenTriggered)
 {
+    session.datView = true;
     run(CommandId::RefreshZipList);
     EXPECT_FALSE(triggerCommand(CommandId::ScanSelected, context));
     EXPECT_TRUE(prompter.progressLog.isEmpty());
     EXPECT_FALSE(triggerCommand(CommandId::ShowDatInfo, context));
+}
+
+// Without games to score against, every ZIP would read "no good matches":
+// the scan says why it does nothing, once, whatever it was asked to scan.
+TEST_F(Commands, ScanWithoutACatalogueSaysSoOnceAndScoresNothing)
+{
+    run(CommandId::RefreshZipList);
+    for (const bool selection : {false, true}) {
+        SCOPED_TRACE(selection);
+        prompter.messages.clear();
+        if (selection)
+            session.zipList.select(1);
+        EXPECT_TRUE(run(CommandId::ScanSelected));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].kind, ScriptedPrompter::Kind::Information);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("No DAT file is loaded")));
+        EXPECT_TRUE(prompter.progressLog.isEmpty());
+        for (int row = 0; row < session.zipList.rowCount(); ++row)
+            EXPECT_FALSE(session.scan.zipRows().at(row)->scanned()) << row;
+    }
+}
+
+// With nothing selected, "Scan" takes the rows the list shows, and leaves
+// the selection as it found it: nothing a later Delete could act on.
+TEST_F(Commands, ScanWithNothingSelectedTakesTheRowsShown)
+{
+    run(CommandId::RefreshZipList);
+    session.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
+    session.zipRowShown = [](int row) { return row != 1; };
+    EXPECT_TRUE(run(CommandId::ScanSelected));
+    const ZipRows &rows = session.scan.zipRows();
+    EXPECT_TRUE(rows.at(0)->scanned());
+    EXPECT_FALSE(rows.at(1)->scanned());
+    EXPECT_TRUE(rows.at(2)->scanned());
+    EXPECT_TRUE(session.zipList.selectedRows().empty());
 }
 
 } // namespace

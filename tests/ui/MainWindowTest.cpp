@@ -12,6 +12,7 @@
 #include "common/TestUtil.h"
 #include "common/ZipBuilder.h"
 #include "ui/CColourLegendDlg.h"
+#include "ui/CDATFileInfoDlg.h"
 #include "ui/CSettingsandTools.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
@@ -211,10 +212,10 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     session().catalogue.datLoaded = false;
     EXPECT_FALSE(enabledActions(m_window->buildFileListMenu()).contains(QStringLiteral("Add to .dat file")));
 
-    // Without a catalogue, scanning and fixing are greyed.
+    // Without a catalogue fixing is greyed; scanning stays offered, to say what it lacks.
     session().catalogue.purgeCatalogue();
     QMenu *noDat = m_window->buildZipListMenu();
-    EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Scan")));
+    EXPECT_TRUE(enabledActions(noDat).contains(QStringLiteral("Scan")));
     EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Fix Zipfile")));
 }
 
@@ -452,6 +453,11 @@ TEST_F(MainWindow, EveryControlAndColumnHeaderSaysWhatItDoes)
     {
         CSettingsandTools tools(session(), m_prompter);
         EXPECT_EQ(untold(&tools), QStringList());
+    }
+    // The DAT window of ".DAT info" and "Make a .dat file".
+    for (const auto mode : {CDATFileInfoDlg::Mode::Info, CDATFileInfoDlg::Mode::Make}) {
+        CDATFileInfoDlg dat(mode);
+        EXPECT_EQ(untold(&dat), QStringList());
     }
     for (CSortListCtrl *list : {m_window->zipListCtrl(), m_window->fileListCtrl(), m_window->gameListCtrl()}) {
         const QAbstractItemModel *model = list->model();
