@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's picture: builds a small collection of ZIPs and a DAT for it, starts Tarvolend
-# on them under Xvfb, scans every ZIP, shows the files of one and saves the window as a PNG.
+# on them under Xvfb as a first start would (no stored layout: the names set the Filename column),
+# scans every ZIP with the Scan button, shows the files of one and saves the window as a PNG.
 # Usage: scripts/screenshot.sh [OUTPUT.png]        (default: docs/main-window.png)
 # BUILD_DIR names the build folder to use (default build-release; configured and built as needed);
 # KEEP_WORK=1 leaves the collection and the program's output in their temporary folder.
@@ -56,11 +57,10 @@ if [ "${1:-}" = "--inside" ]; then
     return 1
   }
 
-  # Click into the ZIP list, select every row and scan (S); then show the files of the fifth
-  # row (Ctrl+Home, four times Down, backslash): the ZIP with files missing and extra.
-  xdotool mousemove --window "$win" 120 160 click 1
-  sleep 0.3
-  xdotool key --delay 100 ctrl+a s
+  # Press the Scan button beside Browse (Alt+S, wherever the focus is): with no row selected it
+  # scans every row the list shows and leaves the focus in the ZIP list. Then show the files of
+  # the fifth row (Ctrl+Home, four times Down, backslash): the ZIP with files missing and extra.
+  xdotool key alt+s
   status=0
   if scanned; then
     xdotool key --delay 100 ctrl+Home Down Down Down Down backslash

@@ -595,8 +595,11 @@ void CTarvolendDlg::showEvent(QShowEvent *event)
     if (m_splitterPlaced)
         return;
     m_splitterPlaced = true;
-    if (m_storedSplitX < 0)
+    if (m_storedSplitX < 0) {
+        // The names listed at start-up, now that the panes have their widths.
+        fitFilenames();
         return;
+    }
     // The bar goes back to where it was in the window, within its range: from
     // the left edge of the ZIP list to 25 pixels short of the file list's right edge.
     const QList<int> sizes = m_splitter->sizes();

@@ -257,22 +257,22 @@ TEST_F(GuidanceWindow, TheDatViewShowsTheGamesHadAndMissedAndCanListOnlyTheMissi
     EXPECT_EQ(colourOf("Delta (1993)(Maker).zip"), green);
 }
 
-// With no widths stored, the names decide the Filename column; a wider
-// window widens both lists.
+// With no widths stored, the names decide the Filename column and the ZIP
+// list's pane shows every column; a wider window widens both lists.
 TEST_F(GuidanceWindow, FilenamesFitOnAFirstStartAndBothListsShareAWiderWindow)
 {
-    open();
-    m_window->resize(1200, 600);
+    openOnCollection();
     QApplication::processEvents();
     CSortListCtrl *list = m_window->zipListCtrl();
-    m_prompter.answerChooser(zipFolder());
-    m_window->run(CommandId::BrowseZipFolder);
     const int row = rowOf(session().zipList, ZipColumn::filename, kLongName);
     ASSERT_GE(row, 0);
     EXPECT_TRUE(list->cellTextFits(list->model()->index(row, ZipColumn::filename)));
     QSplitter *splitter = m_window->findChild<QSplitter *>();
     const QList<int> before = splitter->sizes();
-    EXPECT_GE(before.value(0), list->columnWidth(ZipColumn::filename));
+    int columns = 0;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        columns += list->columnWidth(c);
+    EXPECT_GE(before.value(0), columns);
 
     m_window->resize(1600, 600);
     QApplication::processEvents();
