@@ -129,7 +129,7 @@ std::vector<Command> buildCommands()
          always,
          [](C &c) { toggleDatView(c.session); }},
         {Id::ToggleMissingGamesOnly,
-         QStringLiteral("only missing"),
+         QStringLiteral("only missing games"),
          {},
          Scope::Window,
          false,
