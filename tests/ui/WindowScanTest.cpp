@@ -215,7 +215,8 @@ TEST_F(WindowScan, ProgressWindowTakesReportsAtItsPaceAndClosesOnTheLastOne)
                                                      .arg(QLocale(QLocale::English).toString(reports - 1))});
 }
 
-// Held notices reach a view in batches while a command runs, and in full when it ends.
+// Held notices reach a view in batches while a command runs, and in full when
+// it ends; the first change of each kind does not wait for the interval.
 TEST(ListViewNotices, HeldChangesReachTheViewInBatchesAndWholeAtTheEnd)
 {
     uitest::ensureApplication();
@@ -225,18 +226,25 @@ TEST(ListViewNotices, HeldChangesReachTheViewInBatchesAndWholeAtTheEnd)
     {
         ListTable::Hold hold(table);
         table.appendRow({QString(), QStringLiteral("A")});
-        EXPECT_EQ(view.verticalHeader()->count(), 0) << "told before the interval passed";
-        QThread::msleep(250);
+        EXPECT_EQ(view.verticalHeader()->count(), 1) << "the first rows waited for the interval";
         table.appendRow({QString(), QStringLiteral("B")});
-        EXPECT_EQ(view.verticalHeader()->count(), 2) << "not told once the interval passed";
+        EXPECT_EQ(view.verticalHeader()->count(), 1) << "told before the interval passed";
+        QThread::msleep(250);
         table.appendRow({QString(), QStringLiteral("C")});
+        EXPECT_EQ(view.verticalHeader()->count(), 3) << "not told once the interval passed";
+        table.appendRow({QString(), QStringLiteral("D")});
+        table.setCell(0, 1, QStringLiteral("a"));
+        EXPECT_EQ(view.verticalHeader()->count(), 4) << "the first changed cell waited for the interval";
+        table.appendRow({QString(), QStringLiteral("E")});
         table.selectAll();
-        EXPECT_EQ(view.verticalHeader()->count(), 2);
+        EXPECT_EQ(view.verticalHeader()->count(), 5);
+        table.appendRow({QString(), QStringLiteral("F")});
+        EXPECT_EQ(view.verticalHeader()->count(), 5);
     }
-    EXPECT_EQ(view.verticalHeader()->count(), 3);
+    EXPECT_EQ(view.verticalHeader()->count(), 6);
     // The selection arrives as one run of rows.
     EXPECT_EQ(view.selectionModel()->selection().size(), 1);
-    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 5);
 }
 
 } // namespace
