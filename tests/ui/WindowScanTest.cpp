@@ -13,6 +13,7 @@
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/QtPrompter.h"
+#include "ui/ScanCollection.h"
 #include "ui/UiTestSupport.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using auditcollection::data;
 
 // Browse is answered with one folder, and what the progress window shows as
 // it closes is kept. A message box fails the test.
@@ -47,29 +47,6 @@ public:
     QString folder;
     QStringList shownAtClose; // "heading|detail|count" of every progress window as it closed
 };
-
-QString gameName(int i) { return QStringLiteral("GAME%1.ZIP").arg(i, 3, 10, QChar(u'0')); }
-
-// A collection of count ZIPs of two files each: every third lacks one, every
-// fifth carries another name, so the rows take several colours.
-void writeCollection(const QString &root, int count)
-{
-    QByteArray dat = auditcollection::datHeader();
-    for (int i = 0; i < count; ++i) {
-        const auditcollection::File first{"A.EXE", data(2 * i)};
-        const auditcollection::File second{"B.DAT", data(2 * i + 1)};
-        dat += "\ngame (\n\tname \"" + gameName(i).toLatin1() + "\"\n"
-               + auditcollection::datLine(first.name, first.data) + auditcollection::datLine(second.name, second.data)
-               + ")\n";
-        std::vector<auditcollection::File> files{first};
-        if (i % 3 != 2)
-            files.push_back(second);
-        const QString name = i % 5 == 1 ? QStringLiteral("OTHER%1.ZIP").arg(i, 3, 10, QChar(u'0')) : gameName(i);
-        ASSERT_TRUE(auditcollection::writeZip(root + QStringLiteral("/zips/") + name, files));
-    }
-    testutil::writeFile(root + QStringLiteral("/scan.dat"), dat);
-    testutil::writeFile(root + QStringLiteral("/TLignore.ini"), "min_filesize = -1\r\n");
-}
 
 std::vector<QStringList> rowsOf(const ListTable &table)
 {
@@ -122,7 +99,7 @@ protected:
     void SetUp() override
     {
         uitest::ensureApplication();
-        writeCollection(m_dir.path(), kZipCount);
+        scancollection::write(m_dir.path(), kZipCount);
         storeSetting(QStringLiteral("datFolders"), datPath());
         storeSetting(QStringLiteral("autoLoadDAT"), QStringLiteral("1"));
         storeSetting(QStringLiteral("workingFolder"), m_dir.path());

@@ -1,13 +1,12 @@
 #include "app/CTarvolendApp.h"
-#include "audit/AuditCollection.h"
 #include "audit/AuditTypes.h"
 #include "base/Settings.h"
 #include "common/TempSettings.h"
-#include "common/TestUtil.h"
 #include "ui/BoxlessQtPrompter.h"
 #include "ui/CProgressDlg.h"
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
+#include "ui/ScanCollection.h"
 #include "ui/UiTestSupport.h"
 #include "ui/ZipListFilterBar.h"
 
@@ -26,18 +25,13 @@
 
 namespace {
 
-using auditcollection::data;
-
-// Of 30 ZIPs: every third lacks a file, every fifth of the others carries
-// another name, the rest are perfect: 10 incomplete, 4 misnamed, 16 perfect.
+// Of 30 ZIPs 10 lack a file (incomplete, whatever their name), 4 others
+// carry another name (misnamed), 16 are perfect; 6 are named OTHERnnn.
 constexpr int kZipCount = 30;
+constexpr int kOtherNames = 6;
 constexpr int kIncomplete = 10;
 constexpr int kMisnamed = 4;
 constexpr int kPerfect = 16;
-
-bool lacksFile(int i) { return i % 3 == 2; }
-bool misnamed(int i) { return !lacksFile(i) && i % 5 == 1; }
-QString gameName(int i) { return QStringLiteral("GAME%1.ZIP").arg(i, 2, 10, QChar(u'0')); }
 
 class BrowsingPrompter : public BoxlessQtPrompter
 {
@@ -73,22 +67,8 @@ protected:
     void SetUp() override
     {
         uitest::ensureApplication();
-        QByteArray dat = auditcollection::datHeader();
-        for (int i = 0; i < kZipCount; ++i) {
-            const auditcollection::File first{"A.EXE", data(2 * i)};
-            const auditcollection::File second{"B.DAT", data(2 * i + 1)};
-            dat += "\ngame (\n\tname \"" + gameName(i).toLatin1() + "\"\n"
-                   + auditcollection::datLine(first.name, first.data)
-                   + auditcollection::datLine(second.name, second.data) + ")\n";
-            std::vector<auditcollection::File> files{first};
-            if (!lacksFile(i))
-                files.push_back(second);
-            const QString name = misnamed(i) ? QStringLiteral("OTHER%1.ZIP").arg(i, 2, 10, QChar(u'0')) : gameName(i);
-            ASSERT_TRUE(auditcollection::writeZip(m_dir.path() + QStringLiteral("/zips/") + name, files));
-        }
-        const QString datPath = m_dir.path() + QStringLiteral("/filter.dat");
-        testutil::writeFile(datPath, dat);
-        testutil::writeFile(m_dir.path() + QStringLiteral("/TLignore.ini"), "min_filesize = -1\r\n");
+        scancollection::write(m_dir.path(), kZipCount);
+        const QString datPath = m_dir.path() + QStringLiteral("/scan.dat");
         storeSetting(QStringLiteral("datFolders"), datPath);
         storeSetting(QStringLiteral("autoLoadDAT"), QStringLiteral("1"));
         storeSetting(QStringLiteral("workingFolder"), m_dir.path());
@@ -137,7 +117,7 @@ TEST_F(ZipListFilter, NameTextAndProblemsOnlyNarrowTheListAndSortingKeepsTheNarr
 {
     browseAndScan();
     QTest::keyClicks(m_bar->nameBox(), QStringLiteral("other"));
-    EXPECT_EQ(namesShown().size(), kMisnamed);
+    EXPECT_EQ(namesShown().size(), kOtherNames);
     for (const QString &name : namesShown())
         EXPECT_TRUE(name.startsWith(QStringLiteral("OTHER"))) << name.toStdString();
 
