@@ -54,8 +54,10 @@ void ListTable::tellWhileHeld(int id, std::chrono::milliseconds interval)
 void ListTable::holdStarted()
 {
     // A command quicker than the interval still makes one notice, at its end.
-    for (Subscriber &subscriber : m_listeners)
+    for (Subscriber &subscriber : m_listeners) {
         subscriber.told.start();
+        subscriber.toldInHold = 0;
+    }
 }
 
 void ListTable::tell(Subscriber &subscriber)
@@ -66,10 +68,19 @@ void ListTable::tell(Subscriber &subscriber)
         subscriber.listener(changes);
 }
 
-void ListTable::changed(int changes)
+void ListTable::pend(int changes)
 {
     for (Subscriber &subscriber : m_listeners)
         subscriber.pending |= changes;
+}
+
+void ListTable::changed(int changes)
+{
+    pend(changes);
+    if (m_filter && (changes & (Rows | Cells))) {
+        m_filterStale = true;
+        m_judgeAtHoldEnd = m_judgeAtHoldEnd || m_holdDepth > 0;
+    }
     if (m_holdDepth == 0) {
         flush();
         return;
@@ -80,17 +91,73 @@ void ListTable::changed(int changes)
     for (size_t i = 0; i < m_listeners.size(); ++i) {
         Subscriber &subscriber = m_listeners[i];
         const qint64 interval = subscriber.whileHeld.count();
-        if (interval < 0 || (interval > 0 && !subscriber.told.hasExpired(interval)))
+        const bool newKind = (changes & ~subscriber.toldInHold) != 0;
+        if (interval < 0 || (interval > 0 && !newKind && !subscriber.told.hasExpired(interval)))
             continue;
         subscriber.told.start();
-        tell(subscriber);
+        subscriber.toldInHold |= subscriber.pending;
+        applyFilter();
+        tell(m_listeners[i]);
     }
 }
 
 void ListTable::flush()
 {
+    // A row's owner may finish its record after the row's change was told
+    // (a row is added before its record): rows are judged once more as a
+    // hold that changed them ends.
+    m_filterStale = m_filterStale || m_judgeAtHoldEnd;
+    m_judgeAtHoldEnd = false;
+    applyFilter();
     for (size_t i = 0; i < m_listeners.size(); ++i)
         tell(m_listeners[i]);
+}
+
+int ListTable::judgeRows()
+{
+    m_filterStale = false;
+    int changes = 0;
+    for (int i = 0; i < rowCount(); ++i) {
+        Row &row = m_rows[size_t(i)];
+        const bool hidden = m_filter && !m_filter(i);
+        if (hidden == row.hidden)
+            continue;
+        row.hidden = hidden;
+        changes |= Shown;
+        if (hidden && row.selected) {
+            row.selected = false;
+            changes |= Selection;
+        }
+    }
+    return changes;
+}
+
+void ListTable::applyFilter()
+{
+    if (m_filterStale)
+        pend(judgeRows());
+}
+
+void ListTable::judgeBeforeSelecting()
+{
+    if (!m_filterStale)
+        return;
+    if (const int changes = judgeRows())
+        changed(changes);
+}
+
+void ListTable::setRowFilter(RowFilter filter)
+{
+    m_filter = std::move(filter);
+    if (const int changes = judgeRows())
+        changed(changes);
+}
+
+bool ListTable::isRowShown(int row) const { return row >= 0 && row < rowCount() && !m_rows[size_t(row)].hidden; }
+
+int ListTable::shownRowCount() const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row &row) { return !row.hidden; }));
 }
 
 std::vector<ListTable::Column> ListTable::parseHeading(const QString &heading)
@@ -173,7 +240,8 @@ bool ListTable::isSelected(int row) const { return row >= 0 && row < rowCount() 
 
 void ListTable::select(int row)
 {
-    if (row >= 0 && row < rowCount() && !m_rows[size_t(row)].selected) {
+    judgeBeforeSelecting();
+    if (row >= 0 && row < rowCount() && !m_rows[size_t(row)].selected && !m_rows[size_t(row)].hidden) {
         m_rows[size_t(row)].selected = true;
         changed(Selection);
     }
@@ -189,10 +257,11 @@ void ListTable::deselect(int row)
 
 void ListTable::selectAll()
 {
+    judgeBeforeSelecting();
     bool any = false;
     for (Row &row : m_rows) {
-        any = any || !row.selected;
-        row.selected = true;
+        any = any || (!row.selected && !row.hidden);
+        row.selected = !row.hidden;
     }
     if (any)
         changed(Selection);

@@ -15,9 +15,13 @@
 class ListTable
 {
 public:
-    // What changed, as bits: rows added, removed or reordered; cell texts; the selection.
-    enum Change { Rows = 1, Cells = 2, Selection = 4 };
+    // What changed, as bits: rows added, removed or reordered; cell texts; the
+    // selection; which rows the filter shows.
+    enum Change { Rows = 1, Cells = 2, Selection = 4, Shown = 8 };
     using Listener = std::function<void(int changes)>;
+    // Whether the list shows a row; it may read the row's cells or whatever
+    // the table's owner keeps for it (through the row's tag).
+    using RowFilter = std::function<bool(int row)>;
 
     // Holds change notices back while it lives and sends them as one when the
     // outermost hold ends: a scan of 5,000 rows redraws the list once. A
@@ -60,8 +64,11 @@ public:
     void unsubscribe(int id);
     // While a hold lasts, the listener hears of what changed at most once per
     // interval (counted from the hold's start) rather than when it ends: a
-    // view shows a long command's rows as they come. Zero: at once, as if
-    // nothing were held. Changes a hold ends with are told as always.
+    // view shows a long command's rows as they come. A kind of change it was
+    // not yet told of in this hold (the first rows of a listing, the first
+    // scored row of a scan) is told at once: the user sees a command start
+    // to show without waiting a whole interval. Zero: at once, as if nothing
+    // were held. Changes a hold ends with are told as always.
     void tellWhileHeld(int id, std::chrono::milliseconds interval);
 
     // A listener for as long as this object lives; the table must outlive it.
@@ -105,10 +112,22 @@ public:
     void removeRow(int row);
     void clear();
 
-    // Selection, kept with its row through sorting.
+    // Narrows the rows the list shows; an empty filter shows every row. A
+    // hidden row is never selected: a command acts only on what the user
+    // sees. Rows are judged again, after rows or cells changed, before
+    // anybody is told of the change (so at most once per notice, however
+    // many rows a scan scores in between) and before every selection.
+    void setRowFilter(RowFilter filter);
+    bool hasRowFilter() const { return bool(m_filter); }
+    // False for a row the filter hides and for a row out of range.
+    bool isRowShown(int row) const;
+    int shownRowCount() const;
+
+    // Selection, kept with its row through sorting. A hidden row cannot be selected.
     bool isSelected(int row) const;
     void select(int row);
     void deselect(int row);
+    // Every row the list shows.
     void selectAll();
     void deselectAll();
     // Ascending row order.
@@ -132,10 +151,20 @@ private:
         // Negative: told only when the hold ends.
         std::chrono::milliseconds whileHeld{-1};
         QElapsedTimer told;
+        // The kinds of change told since the hold started.
+        int toldInHold = 0;
     };
 
     void changed(int changes);
     void flush();
+    void pend(int changes);
+    // Judges every row by the filter; hides and deselects the rows it turns
+    // down. Returns what changed: Shown, and Selection.
+    int judgeRows();
+    // The rows judged again if rows or cells changed since, for the notice under way.
+    void applyFilter();
+    // The same, told at once, so a selection never takes a row the filter turns down.
+    void judgeBeforeSelecting();
     void holdStarted();
     void tell(Subscriber &subscriber);
 
@@ -143,7 +172,8 @@ private:
     {
         QStringList cells;
         bool selected = false;
-        qint32 tag = -1; // fits beside the flag: a row takes no more room
+        bool hidden = false;
+        qint32 tag = -1; // fits beside the flags: a row takes no more room
     };
     static_assert(sizeof(Row) <= sizeof(QStringList) + 8);
 
@@ -153,4 +183,8 @@ private:
     int m_nextListenerId = 1;
     int m_holdDepth = 0;
     bool m_anyToldWhileHeld = false;
+    RowFilter m_filter;
+    // Rows or cells changed since the filter last judged the rows.
+    bool m_filterStale = false;
+    bool m_judgeAtHoldEnd = false;
 };

@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 // The widths in the headings are pixels of the 8-point dialog font at 96 DPI,
 // whose letters (a-z, A-Z) average 6 pixels across.
@@ -212,18 +214,45 @@ void CSortListCtrl::focusOutEvent(QFocusEvent *event)
 
 void CSortListCtrl::tableChanged(int changes)
 {
-    // The table's own selection changes while this view pushes its selection into it.
-    if (m_syncing)
+    // The table's own selection changes while this view pushes its selection
+    // into it; anything else told meanwhile is taken once that is done.
+    if (m_syncing) {
+        m_missedChanges |= changes & ~ListTable::Selection;
         return;
+    }
     if (changes & ListTable::Rows) {
         m_syncing = true;
         m_model->reset();
+        m_anyRowHidden = false;
         m_syncing = false;
     } else if (changes & ListTable::Cells) {
         m_model->cellsChanged();
     }
-    if (changes & (ListTable::Rows | ListTable::Selection))
+    if (changes & (ListTable::Rows | ListTable::Shown))
+        followShownRows();
+    if (changes & (ListTable::Rows | ListTable::Selection | ListTable::Shown))
         pullSelectionFromTable();
+}
+
+void CSortListCtrl::followShownRows()
+{
+    if (!m_anyRowHidden && !m_table.hasRowFilter())
+        return;
+    // Hiding a row moves every row below it; the header works the positions
+    // out once at the end rather than for every row hidden.
+    QHeaderView *rows = verticalHeader();
+    const bool updates = rows->updatesEnabled();
+    rows->setUpdatesEnabled(false);
+    bool anyHidden = false;
+    for (int row = 0; row < m_table.rowCount(); ++row) {
+        const bool hide = !m_table.isRowShown(row);
+        anyHidden = anyHidden || hide;
+        if (rows->isSectionHidden(row) != hide)
+            setRowHidden(row, hide);
+    }
+    rows->setUpdatesEnabled(updates);
+    m_anyRowHidden = anyHidden;
+    viewport()->update();
 }
 
 void CSortListCtrl::sortByHeader(int column)
@@ -251,6 +280,10 @@ void CSortListCtrl::pushSelectionToTable()
     if (!currentIndex().isValid())
         keepCurrentInSelection();
     m_syncing = false;
+    // The table takes no hidden row; one the view selected stays unseen, and
+    // the next change of the filter selects in the view as the table does.
+    if (const int missed = std::exchange(m_missedChanges, 0))
+        tableChanged(missed);
 }
 
 void CSortListCtrl::keepCurrentInSelection()
@@ -274,10 +307,20 @@ void CSortListCtrl::pullSelectionFromTable()
     const int lastColumn = m_model->columnCount() - 1;
     // One range per run of selected rows: the view looks a cell up in every
     // range as it paints, and Select All makes a single run of 50,000 rows.
+    // Rows the filter hides between two selected ones join their run: nobody
+    // sees them, and the table never takes them, so a filtered Select All is
+    // one run too.
     const std::vector<int> rows = m_table.selectedRows();
+    const auto joins = [this](int from, int to) {
+        for (int row = from + 1; row < to; ++row) {
+            if (m_table.isRowShown(row))
+                return false;
+        }
+        return true;
+    };
     for (size_t i = 0; i < rows.size();) {
         size_t end = i + 1;
-        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+        while (end < rows.size() && joins(rows[end - 1], rows[end]))
             ++end;
         selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], lastColumn));
         i = end;

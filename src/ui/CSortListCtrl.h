@@ -40,8 +40,9 @@ private:
 
 // The list of every window: columns from the table's heading, column 0 hidden,
 // rows coloured by it, full-row multi-selection kept in step with the table,
-// header clicks sorting by the table's rule (a second click reverses). It
-// follows the table's change notices, so it never shows stale rows.
+// header clicks sorting by the table's rule (a second click reverses), only
+// the rows the table's filter shows. It follows the table's change notices,
+// so it never shows stale rows. View rows are the table's rows.
 class CSortListCtrl : public QTableView
 {
     Q_OBJECT
@@ -83,6 +84,8 @@ protected:
 
 private:
     void tableChanged(int changes);
+    // Hides the rows the table's filter hides, shows the others again.
+    void followShownRows();
     void keepCurrentInSelection();
     void pushSelectionToTable();
     void pullSelectionFromTable();
@@ -92,6 +95,9 @@ private:
     int m_sortColumn = -1;
     bool m_ascending = true;
     bool m_syncing = false;
+    // Changes told while this view pushed its own selection, taken once it is done.
+    int m_missedChanges = 0;
+    bool m_anyRowHidden = false;
     std::function<QString(int row)> m_rowToolTip;
     ListTable::Subscription m_subscription;
 };

@@ -13,6 +13,7 @@
 #include "ui/CSortListCtrl.h"
 #include "ui/CTarvolendDlg.h"
 #include "ui/QtPrompter.h"
+#include "ui/ScanCollection.h"
 #include "ui/UiTestSupport.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using auditcollection::data;
 
 // Browse is answered with one folder, and what the progress window shows as
 // it closes is kept. A message box fails the test.
@@ -47,29 +47,6 @@ public:
     QString folder;
     QStringList shownAtClose; // "heading|detail|count" of every progress window as it closed
 };
-
-QString gameName(int i) { return QStringLiteral("GAME%1.ZIP").arg(i, 3, 10, QChar(u'0')); }
-
-// A collection of count ZIPs of two files each: every third lacks one, every
-// fifth carries another name, so the rows take several colours.
-void writeCollection(const QString &root, int count)
-{
-    QByteArray dat = auditcollection::datHeader();
-    for (int i = 0; i < count; ++i) {
-        const auditcollection::File first{"A.EXE", data(2 * i)};
-        const auditcollection::File second{"B.DAT", data(2 * i + 1)};
-        dat += "\ngame (\n\tname \"" + gameName(i).toLatin1() + "\"\n"
-               + auditcollection::datLine(first.name, first.data) + auditcollection::datLine(second.name, second.data)
-               + ")\n";
-        std::vector<auditcollection::File> files{first};
-        if (i % 3 != 2)
-            files.push_back(second);
-        const QString name = i % 5 == 1 ? QStringLiteral("OTHER%1.ZIP").arg(i, 3, 10, QChar(u'0')) : gameName(i);
-        ASSERT_TRUE(auditcollection::writeZip(root + QStringLiteral("/zips/") + name, files));
-    }
-    testutil::writeFile(root + QStringLiteral("/scan.dat"), dat);
-    testutil::writeFile(root + QStringLiteral("/TLignore.ini"), "min_filesize = -1\r\n");
-}
 
 std::vector<QStringList> rowsOf(const ListTable &table)
 {
@@ -122,7 +99,7 @@ protected:
     void SetUp() override
     {
         uitest::ensureApplication();
-        writeCollection(m_dir.path(), kZipCount);
+        scancollection::write(m_dir.path(), kZipCount);
         storeSetting(QStringLiteral("datFolders"), datPath());
         storeSetting(QStringLiteral("autoLoadDAT"), QStringLiteral("1"));
         storeSetting(QStringLiteral("workingFolder"), m_dir.path());
@@ -215,7 +192,8 @@ TEST_F(WindowScan, ProgressWindowTakesReportsAtItsPaceAndClosesOnTheLastOne)
                                                      .arg(QLocale(QLocale::English).toString(reports - 1))});
 }
 
-// Held notices reach a view in batches while a command runs, and in full when it ends.
+// Held notices reach a view in batches while a command runs, and in full when
+// it ends; the first change of each kind does not wait for the interval.
 TEST(ListViewNotices, HeldChangesReachTheViewInBatchesAndWholeAtTheEnd)
 {
     uitest::ensureApplication();
@@ -225,18 +203,25 @@ TEST(ListViewNotices, HeldChangesReachTheViewInBatchesAndWholeAtTheEnd)
     {
         ListTable::Hold hold(table);
         table.appendRow({QString(), QStringLiteral("A")});
-        EXPECT_EQ(view.verticalHeader()->count(), 0) << "told before the interval passed";
-        QThread::msleep(250);
+        EXPECT_EQ(view.verticalHeader()->count(), 1) << "the first rows waited for the interval";
         table.appendRow({QString(), QStringLiteral("B")});
-        EXPECT_EQ(view.verticalHeader()->count(), 2) << "not told once the interval passed";
+        EXPECT_EQ(view.verticalHeader()->count(), 1) << "told before the interval passed";
+        QThread::msleep(250);
         table.appendRow({QString(), QStringLiteral("C")});
+        EXPECT_EQ(view.verticalHeader()->count(), 3) << "not told once the interval passed";
+        table.appendRow({QString(), QStringLiteral("D")});
+        table.setCell(0, 1, QStringLiteral("a"));
+        EXPECT_EQ(view.verticalHeader()->count(), 4) << "the first changed cell waited for the interval";
+        table.appendRow({QString(), QStringLiteral("E")});
         table.selectAll();
-        EXPECT_EQ(view.verticalHeader()->count(), 2);
+        EXPECT_EQ(view.verticalHeader()->count(), 5);
+        table.appendRow({QString(), QStringLiteral("F")});
+        EXPECT_EQ(view.verticalHeader()->count(), 5);
     }
-    EXPECT_EQ(view.verticalHeader()->count(), 3);
+    EXPECT_EQ(view.verticalHeader()->count(), 6);
     // The selection arrives as one run of rows.
     EXPECT_EQ(view.selectionModel()->selection().size(), 1);
-    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 5);
 }
 
 } // namespace
