@@ -104,10 +104,7 @@ bool CurationSession::scanShownZipRows()
     ListTable::Hold hold(zipList);
     const std::vector<int> selected = zipList.selectedRows();
     zipList.deselectAll();
-    for (int row = 0; row < zipList.rowCount(); ++row) {
-        if (!zipRowShown || zipRowShown(row))
-            zipList.select(row);
-    }
+    zipList.selectAll(); // the rows the list shows: a filter's hidden rows stay as they are
     scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
     zipList.deselectAll();
     for (int row : selected)

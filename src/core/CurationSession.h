@@ -99,9 +99,6 @@ public:
     bool gameListFilled = false;
     // The DAT view lists only the games no scanned ZIP matches.
     bool missingGamesOnly = false;
-    // Whether the ZIP list's view shows a row: a filter may hide some, and a
-    // command acts on what the user sees. Empty: every row is shown.
-    std::function<bool(int row)> zipRowShown;
     // "Add to spam" collects files here (a ZIP whatever its extension); set
     // when the window opens, empty (the command does nothing) in batch modes.
     QString junkArchivePath;

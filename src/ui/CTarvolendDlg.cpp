@@ -8,6 +8,7 @@
 #include "ui/CSortListCtrl.h"
 #include "ui/CommandActions.h"
 #include "ui/LayoutRecords.h"
+#include "ui/ZipListFilterBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,18 +166,12 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     }
     m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
     m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
-    // A command acts on what the user sees: "Scan" with nothing selected takes the rows the list shows.
-    m_session.zipRowShown = [this](int row) { return !m_zipList->isRowHidden(row); };
     fitFilenames();
     updateEmptyListHint();
     m_actions->updateActions();
 }
 
-CTarvolendDlg::~CTarvolendDlg()
-{
-    m_session.zipRowShown = nullptr;
-    saveLayout();
-}
+CTarvolendDlg::~CTarvolendDlg() { saveLayout(); }
 
 void CTarvolendDlg::buildControls()
 {
@@ -216,7 +211,16 @@ void CTarvolendDlg::buildControls()
     m_emptyListHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_zipList->viewport()->installEventFilter(this);
     m_leftPane = new QStackedWidget(this);
-    m_leftPane->addWidget(m_zipList);
+    // The filter bar and its counts sit above the ZIP list and go with it in the DAT view.
+    m_zipPane = new QWidget(this);
+    auto *zipPaneLayout = new QVBoxLayout(m_zipPane);
+    zipPaneLayout->setContentsMargins(0, 0, 0, 0);
+    m_zipFilter = new ZipListFilterBar(m_session, m_zipPane);
+    zipPaneLayout->addWidget(m_zipFilter);
+    zipPaneLayout->addWidget(m_zipList, 1);
+    m_leftPane->addWidget(m_zipPane);
+    connect(m_zipFilter, &ZipListFilterBar::filterChanged, this,
+            [this] { m_zipList->scrollTo(m_zipList->currentIndex()); });
     m_leftPane->addWidget(m_gameList);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_leftPane);
@@ -451,7 +455,7 @@ void CTarvolendDlg::commandRan(CommandId id)
 void CTarvolendDlg::showDatViewControls()
 {
     const bool datView = m_session.datView;
-    m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipList);
+    m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipPane);
     m_datViewButton->setText(datView ? QStringLiteral("Zip view") : QStringLiteral("DAT view"));
     m_missingOnly->setVisible(datView);
     m_missingOnly->setChecked(m_session.missingGamesOnly);

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class ZipListFilterBar;
 class QStackedWidget;
 
 // The main window: the ZIP list (or the game list in the DAT view) on the
@@ -95,6 +96,8 @@ private:
     CColourLegendDlg *m_legend = nullptr;
     QSplitter *m_splitter = nullptr;
     QStackedWidget *m_leftPane = nullptr;
+    QWidget *m_zipPane = nullptr; // the filter bar over the ZIP list
+    ZipListFilterBar *m_zipFilter = nullptr;
     CSortListCtrl *m_zipList = nullptr;
     CSortListCtrl *m_fileList = nullptr;
     CSortListCtrl *m_gameList = nullptr;

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +43,8 @@ ZipListFilterBar::ZipListFilterBar(CurationSession &session, QWidget *parent)
     m_name->setObjectName(QStringLiteral("zipFilterName"));
     m_name->setPlaceholderText(QStringLiteral("Filter by name"));
     m_name->setClearButtonEnabled(true);
+    for (QToolButton *clear : m_name->findChildren<QToolButton *>())
+        clear->setToolTip(QStringLiteral("Clear the name filter"));
     m_name->setToolTip(QStringLiteral("Show only the ZIPs whose name holds this text (letter case aside)"));
     m_shown->setObjectName(QStringLiteral("zipFilterShown"));
     for (const ShownChoice &choice : kChoices)

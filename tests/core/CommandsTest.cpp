@@ -202,7 +202,7 @@ TEST_F(Commands, ScanWithNothingSelectedTakesTheRowsShown)
 {
     run(CommandId::RefreshZipList);
     session.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
-    session.zipRowShown = [](int row) { return row != 1; };
+    session.zipList.setRowFilter([](int row) { return row != 1; });
     EXPECT_TRUE(run(CommandId::ScanSelected));
     const ZipRows &rows = session.scan.zipRows();
     EXPECT_TRUE(rows.at(0)->scanned());

@@ -197,7 +197,7 @@ TEST_F(GuidanceWindow, TheScanButtonScansTheSelectionOrEveryRowShown)
     EXPECT_EQ(scannedRows(), (std::vector<bool>{false, false, true, false}));
 
     m_window->run(CommandId::RefreshZipList);
-    list->setRowHidden(1, true);
+    session().zipList.setRowFilter([](int row) { return row != 1; });
     ASSERT_TRUE(session().zipList.selectedRows().empty());
     scan->click();
     EXPECT_EQ(scannedRows(), (std::vector<bool>{true, false, true, true}));
