@@ -39,9 +39,21 @@ public:
     void renameFromClipboard(const QString &clipboardText, const AskName &askName);
     // The selected rows lose their match: "no good matches", black.
     void forgetMatch();
-    // Removes the selected rows; with deleteFiles, after asking, their ZIPs go
-    // too (dispose: to the trash where there is one).
-    void deleteZipRows(bool deleteFiles, const FileDisposal &dispose = moveToTrashOrDelete);
+    // How a whole ZIP leaves the collection.
+    struct Disposal
+    {
+        FileDisposal toTrash = moveToTrash;   // false: the trash did not take it
+        FileDisposal forGood = deleteForGood; // only after the user agreed
+    };
+    // Removes the selected rows; with deleteFiles, after asking, their ZIPs
+    // go to the trash too. ZIPs the trash does not take are deleted for good
+    // only after a second question; with No they stay, and so do their rows.
+    void deleteZipRows(bool deleteFiles);
+    void deleteZipRows(bool deleteFiles, const Disposal &dispose);
+    // The trash of the system, where it has one for path.
+    static bool moveToTrash(const QString &path);
+    // Deleted outright (a link itself, never what it points at).
+    static bool deleteForGood(const QString &path);
     // Moves the selected ZIPs into destination (which ends in a separator),
     // dropping their folders; stops at the first failure. A ZIP already in
     // destination counts as moved.
