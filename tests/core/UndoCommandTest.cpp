@@ -151,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                      s.fileList.select(0);
                      dialogs.names.push_back(QStringLiteral("D.EXE"));
                  }},
-        UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP", {}}),
+        UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP",
+                 // BURIED.ZIP breaks the naming convention: Move Home asks first.
+                 [](CurationSession &, QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
+        UndoCase{"extractHere", CommandId::ExtractHere, "Extract here", "FLAT.ZIP",
+                 [](CurationSession &s, QueuedNames &, ScriptedPrompter &) { s.fileList.select(0); }}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(UndoCommandTest, MergeThenUndoGivesBackBothSourcesAndRemovesTheMergedZip)

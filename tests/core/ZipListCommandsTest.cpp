@@ -147,6 +147,34 @@ TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)
     EXPECT_EQ(session.zipList.rowCount(), 1);
 }
 
+// Home is the collection: a name that breaks its convention goes there only after a Yes.
+TEST_F(ZipListCommands, MoveHomeAsksFirstForANameThatBreaksTheNamingConvention)
+{
+    QTemporaryDir home;
+    session.settings.collectionPath = home.path() + u'/';
+    const QString wellNamed = QStringLiteral("Good Game (1992)(Pub) [Action].zip");
+    ZipBuilder().add(QStringLiteral("D.EXE"), "d").write(path(wellNamed));
+    run(CommandId::RefreshZipList);
+    selectRow(wellNamed);
+    EXPECT_TRUE(run(CommandId::MoveHome));
+    EXPECT_TRUE(prompter.texts(Kind::Question).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(wellNamed)));
+
+    for (const bool yes : {false, true}) {
+        selectRow(QStringLiteral("FLAT.ZIP"));
+        prompter.answerQuestion(yes);
+        EXPECT_TRUE(run(CommandId::MoveHome));
+        EXPECT_EQ(QFileInfo::exists(home.filePath(QStringLiteral("FLAT.ZIP"))), yes);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))), !yes);
+    }
+    const QStringList questions = prompter.texts(Kind::Question);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(
+        questions[0].startsWith(QStringLiteral("1 of the ZIP(s) to move home break the naming convention:\r\n")));
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("FLAT.ZIP")));
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("\r\nMove them into the collection all the same?")));
+}
+
 TEST_F(ZipListCommands, RenameFromClipboardTakesTheClipboardThroughTheNameWindow)
 {
     selectRow(QStringLiteral("FLAT.ZIP"));
