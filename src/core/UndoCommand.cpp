@@ -1,8 +1,6 @@
 #include "core/UndoCommand.h"
 
-#include "audit/ZipRows.h"
 #include "base/OneLineText.h"
-#include "base/Progress.h"
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
 #include "core/RowRescan.h"
@@ -10,7 +8,6 @@
 #include "repair/UndoRun.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <exception>

@@ -5,6 +5,7 @@
 #include "common/ZipBuilder.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,20 +19,7 @@ using Kind = ScriptedPrompter::Kind;
 
 constexpr quint32 kTime = 0x1D846000; // 1994/12/04 12:00:00
 
-// Answers "New Filename" from a queue; an empty queue cancels.
-class NameDialogs : public HeadlessDialogs
-{
-public:
-    bool askNewFilename(QString &name) override
-    {
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
-    std::deque<QString> names;
-};
+using NameDialogs = QueuedNameDialogs;
 
 // A catalogue of one game, Whole.zip (A.EXE and B.DAT), and three ZIPs:
 // each half of it alone, and the whole game under another name.

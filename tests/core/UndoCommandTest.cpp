@@ -7,6 +7,7 @@
 #include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 #include "core/ZipListCommands.h"
 
 #include <QDir>
@@ -21,19 +22,7 @@ namespace {
 
 using Tree = std::map<QString, QByteArray>;
 
-class QueuedNames : public HeadlessDialogs
-{
-public:
-    bool askNewFilename(QString &name) override
-    {
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
-    std::deque<QString> names;
-};
+using QueuedNames = QueuedNameDialogs;
 
 // One repair command and how the test leads up to it.
 struct UndoCase

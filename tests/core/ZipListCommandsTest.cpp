@@ -6,6 +6,7 @@
 #include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,23 +17,7 @@ namespace {
 
 using Kind = ScriptedPrompter::Kind;
 
-// Answers "New Filename" from a queue; an empty queue cancels.
-class NameDialogs : public HeadlessDialogs
-{
-public:
-    bool askNewFilename(QString &name) override
-    {
-        offered << name;
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
-
-    std::deque<QString> names;
-    QStringList offered;
-};
+using NameDialogs = QueuedNameDialogs;
 
 // BURIED.ZIP keeps its files in GAME/; FLAT.ZIP at its root.
 class ZipListCommands : public CommandFixture<NameDialogs>
