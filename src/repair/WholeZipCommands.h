@@ -21,8 +21,9 @@ struct RenameFailure
 
 // The ZIP list's commands on ZIPs as whole files: renames, forgetting a
 // match, deleting or dropping rows, moving, exporting the selection. Rows
-// hold paths relative to zipFolder; nothing is re-scanned, so the other
-// cells keep their values until the next scan. A rename or move never
+// hold paths relative to zipFolder; nothing is scanned here: a renamed row
+// says it is not scanned until its command scans it again from what the
+// journal recorded (rescanChangedZips). A rename or move never
 // replaces a file that is already there: that is a failure. Every rename,
 // move and delete is recorded in journal before it is made.
 class WholeZipCommands
