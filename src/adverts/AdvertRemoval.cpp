@@ -183,6 +183,8 @@ AdvertRemovalReport removeAdverts(const std::vector<AdvertFinding> &findings, co
             if (!toCopy.empty()) {
                 shown.select(toCopy);
                 shown.commands().addToJunkArchive(junkArchive);
+                if (!report.changed.contains(junkArchive))
+                    report.changed << junkArchive;
             }
             // Deleted only with its content safe in the junk archive.
             const JunkContents after(junkArchive);
@@ -200,6 +202,7 @@ AdvertRemovalReport removeAdverts(const std::vector<AdvertFinding> &findings, co
                 continue;
             shown.select(doomed);
             shown.commands().deleteFromZip();
+            report.changed << zip;
             report.removed += int(doomed.size());
             ++report.zips;
         } catch (const OperationError &error) {

@@ -34,6 +34,9 @@ struct AdvertRemovalReport
     int removed = 0; // entries deleted from their ZIPs
     int zips = 0;    // ZIPs changed
     std::vector<KeptAdvert> kept;
+    // Every file the removal rewrote or made (the ZIPs and the junk archive),
+    // full paths: the rows showing them are to be scanned again.
+    QStringList changed;
 };
 
 // Removes every finding from its ZIP, each ZIP rewritten once, after a copy

@@ -75,11 +75,16 @@ QString ZipRow::proposedName() const
     return verdict->gameName;
 }
 
+ZipRow changedRow(ZipRow row)
+{
+    row.state = ZipRow::State::Listed;
+    return row;
+}
+
 ZipRow renamedRow(ZipRow row, const QString &relative)
 {
     row.relativePath = relative;
-    row.state = ZipRow::State::Listed;
-    return row;
+    return changedRow(std::move(row));
 }
 
 ZipRow forgottenRow(ZipRow row)

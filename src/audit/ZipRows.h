@@ -55,7 +55,7 @@ struct RowVerdict
 struct ZipRow
 {
     enum class State : quint8 {
-        Listed,     // no verdict stands for the ZIP under this name (never scanned, or renamed since)
+        Listed,     // no verdict stands for the ZIP as it is (never scanned, or renamed or changed since)
         Judged,     // the verdict stands
         Unreadable, // its directory could not be read the last time it was scanned
     };
@@ -80,6 +80,9 @@ struct ZipRow
 // The row after its ZIP was renamed to relative: no verdict stands for the
 // new name until it is scanned, but the row keeps its colour and numbers.
 ZipRow renamedRow(ZipRow row, const QString &relative);
+// The row after a command changed its ZIP's content and it could not be
+// scanned again: its verdict no longer stands, but it keeps its colour and numbers.
+ZipRow changedRow(ZipRow row);
 // The row after "Forget": no good match, black; its numbers stay.
 ZipRow forgottenRow(ZipRow row);
 

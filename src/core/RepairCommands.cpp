@@ -76,11 +76,13 @@ std::vector<Command> repairCommands()
          Scope::ZipList,
          true,
          [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
-         journaled(QStringLiteral("Fix Zipfile"),
-                   [](C &c, JournalRun &run) {
-                       S &s = c.session;
-                       FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode, run);
-                   })},
+         journaled(
+             QStringLiteral("Fix Zipfile"),
+             [](C &c, JournalRun &run) {
+                 S &s = c.session;
+                 FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode, run);
+             },
+             ChangedRows::KeptByCommand)},
         {Id::ExportListingToClipboard,
          QStringLiteral("No color"),
          {},
@@ -137,7 +139,7 @@ std::vector<Command> repairCommands()
          Scope::FileList,
          true,
          entriesSelected,
-         [](C &c) { entryCommands(c).extractHere(); },
+         journaled(QStringLiteral("Extract here"), [](C &c, JournalRun &run) { entryCommands(c, run).extractHere(); }),
          zipCommands},
         {Id::TouchFiles,
          QStringLiteral("Touch File"),

@@ -1,16 +1,17 @@
 #include "core/UndoCommand.h"
 
-#include "audit/ZipRows.h"
 #include "base/OneLineText.h"
-#include "base/Progress.h"
 #include "base/Prompter.h"
 #include "core/CurationSession.h"
+#include "core/RowRescan.h"
 #include "repair/RepairJournal.h"
 #include "repair/UndoRun.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
+#include <QStringList>
+
+#include <exception>
+#include <map>
 
 namespace {
 
@@ -55,35 +56,41 @@ QString skipText(const UndoSkip &skip)
     return {};
 }
 
-// The rows of the files an undo named, scanned again: a file back in the
-// ZIP folder gets its row again, a row whose file went loses it.
-void rescanTouched(CurationSession &s, const QStringList &touched, Progress &progress)
+// Passes every record on to the command's run and keeps the files of the
+// changes that were made, so their rows can be scanned again afterwards.
+class ChangedFiles : public JournalRun
 {
-    CollectionScan &scan = s.scan;
-    ZipRows &rows = scan.zipRows();
-    const QString folder = scan.zipFolder;
-    QSet<QString> seen;
-    bool shownTouched = false;
-    for (const QString &path : touched) {
-        if (folder.isEmpty() || !path.startsWith(folder) || seen.contains(path))
-            continue;
-        seen.insert(path);
-        const QString relative = path.mid(folder.size());
-        shownTouched = shownTouched || relative == scan.shownZip();
-        const bool there = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
-        int row = rows.find(relative);
-        if (row >= 0 && !there) {
-            rows.remove(row);
-            continue;
-        }
-        if (row < 0 && there)
-            row = rows.append(relative);
-        if (row >= 0)
-            scan.scanZipRow(row, progress);
+public:
+    explicit ChangedFiles(JournalRun &run) : m_run(run) {}
+
+    int recordMove(const QString &from, const QString &to) override
+    {
+        return keep(m_run.recordMove(from, to), {from, to});
     }
-    if (shownTouched)
-        scan.showShownZipAgain();
-}
+    int recordRewrite(const QString &path) override { return keep(m_run.recordRewrite(path), {path}); }
+    int recordCreate(const QString &path) override { return keep(m_run.recordCreate(path), {path}); }
+    int recordRemove(const QString &path) override { return keep(m_run.recordRemove(path), {path}); }
+    void done(int action) override
+    {
+        m_run.done(action);
+        if (const auto found = m_pending.find(action); found != m_pending.end())
+            m_changed += found->second;
+    }
+    void failed(int action) override { m_run.failed(action); }
+
+    const QStringList &changed() const { return m_changed; }
+
+private:
+    int keep(int action, const QStringList &paths)
+    {
+        m_pending[action] = paths;
+        return action;
+    }
+
+    JournalRun &m_run;
+    std::map<int, QStringList> m_pending;
+    QStringList m_changed;
+};
 
 } // namespace
 
@@ -120,9 +127,7 @@ void undoInWindow(CurationSession &session, Prompter &prompter)
         prompter.information(nothingToUndo());
         return;
     }
-    Progress progress(prompter, session.flags.quietMode, QStringLiteral("Scanning file..."));
-    rescanTouched(session, report->touched, progress);
-    progress.close();
+    rescanChangedZips(session, report->touched, prompter);
     if (report->skipped.empty())
         return;
     // One box for the whole undo, one line per file.
@@ -132,11 +137,25 @@ void undoInWindow(CurationSession &session, Prompter &prompter)
     prompter.warning(lines.join(u'\n'));
 }
 
-std::function<void(CommandContext &)> journaled(const QString &caption,
-                                                std::function<void(CommandContext &, JournalRun &)> body)
+std::function<void(CommandContext &)> journaled(
+    const QString &caption, std::function<void(CommandContext &, JournalRun &)> body, ChangedRows changedRows)
 {
-    return [caption, body = std::move(body)](CommandContext &c) {
+    return [caption, body = std::move(body), changedRows](CommandContext &c) {
         const std::unique_ptr<JournalRun> run = c.session.journal.beginRun(caption);
-        body(c, *run);
+        if (changedRows == ChangedRows::KeptByCommand) {
+            body(c, *run);
+            return;
+        }
+        ChangedFiles changes(*run);
+        // What was changed before an error still gets its rows made true.
+        std::exception_ptr error;
+        try {
+            body(c, changes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        rescanChangedZips(c.session, changes.changed(), c.prompter);
+        if (error)
+            std::rethrow_exception(error);
     };
 }

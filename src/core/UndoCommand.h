@@ -33,7 +33,16 @@ int listRuns(const RepairJournal &journal, QTextStream &out);
 // left alone, and scans again the rows of the files it named.
 void undoInWindow(CurationSession &session, Prompter &prompter);
 
+// Who makes the rows of the ZIPs a command changed true again.
+enum class ChangedRows {
+    Rescanned,     // after the command, from the changes it recorded
+    KeptByCommand, // the command scans its rows itself
+};
+
 // A command's work as one undoable run named caption: body records its
-// changes into the run, which ends when body returns or throws.
+// changes into the run, which ends when body returns or throws. The rows of
+// the files it changed are then scanned again (rescanChangedZips), also
+// after an error, for what was changed before it.
 std::function<void(CommandContext &)> journaled(const QString &caption,
-                                                std::function<void(CommandContext &, JournalRun &)> body);
+                                                std::function<void(CommandContext &, JournalRun &)> body,
+                                                ChangedRows changedRows = ChangedRows::Rescanned);

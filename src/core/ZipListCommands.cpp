@@ -1,9 +1,13 @@
 #include "core/ZipListCommands.h"
 
 #include "base/Prompter.h"
+#include "base/SilentPrompter.h"
 #include "core/CurationSession.h"
 #include "core/DialogHost.h"
+#include "core/RowRescan.h"
 #include "core/UndoCommand.h"
+#include "naming/CdizInfo.h"
+#include "naming/EntryRecord.h"
 #include "repair/WholeZipCommands.h"
 #include "repair/ZipMerger.h"
 #include "repair/ZipUp.h"
@@ -41,6 +45,52 @@ void moveToChosenFolder(C &c, JournalRun &run)
     if (!chosen.endsWith(u'/') && !chosen.endsWith(QDir::separator()))
         chosen += u'/';
     wholeZips(c, run).moveSelectedZips(chosen);
+}
+
+// Keeps the last message the name checker gave: the rule a name broke, and the name.
+class CheckerVerdict : public SilentPrompter
+{
+public:
+    void warning(const QString &text) override { last = text; }
+    QString last;
+};
+
+// The checker's message for each selected ZIP whose name breaks the naming convention.
+QStringList misnamedSelection(const S &s)
+{
+    QStringList misnamed;
+    for (int row : s.zipList.selectedRows()) {
+        const QString relative = s.scan.zipRows().relativePath(row);
+        CheckerVerdict verdict;
+        EntryRecord record;
+        if (!CdizInfo(verdict).ParseName(relative, false, record, true))
+            misnamed << (verdict.last.isEmpty() ? relative : verdict.last.trimmed());
+    }
+    return misnamed;
+}
+
+// "Home" is the collection: a ZIP whose name breaks its convention goes there only after a Yes.
+void moveHome(C &c, JournalRun &run)
+{
+    if (const QStringList misnamed = misnamedSelection(c.session); !misnamed.isEmpty()) {
+        const QString question =
+            QStringLiteral("%1 of the ZIP(s) to move home break the naming convention:\r\n").arg(misnamed.size())
+            + misnamed.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nMove them into the collection all the same?");
+        if (!c.prompter.question(question))
+            return;
+    }
+    wholeZips(c, run).moveSelectedZips(c.session.settings.collectionPath);
+}
+
+// A merged ZIP is listed as it lands; when that is a sub-folder the list
+// does not look into, the next Refresh drops it, so the user hears where it is.
+void mergeSelected(C &c, JournalRun &run)
+{
+    S &s = c.session;
+    const std::optional<QString> merged = MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode, run);
+    if (merged && !listShows(s.scan, *merged))
+        c.prompter.information(QStringLiteral("The merged ZIP lies in a folder the list does not show:\r\n")
+                               + QDir::toNativeSeparators(s.scan.zipFolder + *merged));
 }
 
 } // namespace
@@ -94,11 +144,7 @@ std::vector<Command> zipListCommands()
              const size_t selected = s.zipList.selectedRows().size();
              return selected >= 2 && selected <= 100;
          },
-         journaled(QStringLiteral("Merge Selected"),
-                   [](C &c, JournalRun &run) {
-                       S &s = c.session;
-                       MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode, run);
-                   })},
+         journaled(QStringLiteral("Merge Selected"), mergeSelected)},
         {Id::MoveToFolder,
          QStringLiteral("Browse"),
          {},
@@ -113,10 +159,7 @@ std::vector<Command> zipListCommands()
          Scope::ZipList,
          true,
          zipsSelected,
-         journaled(QStringLiteral("Move Home"),
-                   [](C &c, JournalRun &run) {
-                       wholeZips(c, run).moveSelectedZips(c.session.settings.collectionPath);
-                   }),
+         journaled(QStringLiteral("Move Home"), moveHome),
          move},
         {Id::ExportSelection,
          QStringLiteral("Export Selection"),

@@ -65,9 +65,16 @@ QString EntryCommands::replaceQuestion(const QString &path)
     return QStringLiteral("This file already exists:\r\n") + path + QStringLiteral("\r\nReplace it?");
 }
 
-QString EntryCommands::listedZipRefusal(const QString &path)
+QString EntryCommands::deleteQuestion(int count, const QString &relativeZip)
 {
-    return QStringLiteral("Not extracted: this would replace a ZIP file of the list:\r\n") + path;
+    return QStringLiteral("Delete %1 file(s) from %2?")
+        .arg(QString::number(count), QDir::toNativeSeparators(relativeZip));
+}
+
+QString EntryCommands::alreadyThereRefusal(const QStringList &paths)
+{
+    return QStringLiteral("Not extracted, a file of that name is already there:\r\n")
+           + paths.join(QStringLiteral("\r\n"));
 }
 
 const CollectionScan::ShownEntry *EntryCommands::entryOfRow(int row) const
@@ -80,30 +87,14 @@ QString EntryCommands::listedName(const CollectionScan::ShownEntry &entry) const
     return entry.name.mid(m_scan.shownCommonFolder().size());
 }
 
-bool EntryCommands::isCollectionZip(const QString &path) const
-{
-    if (SameExistingFile(path, m_scan.shownZipPath()))
-        return true;
-    const QString folder = QDir::fromNativeSeparators(m_scan.zipFolder);
-    const QString target = QDir::fromNativeSeparators(path);
-    if (!target.startsWith(folder))
-        return false;
-    // Letter case aside: on a folder that ignores it, GAME.ZIP and game.zip are one file.
-    const QString relative = target.mid(folder.size());
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        if (QDir::fromNativeSeparators(m_rows.relativePath(row)).compare(relative, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 void EntryCommands::deleteFromZip()
 {
     const QString zip = m_scan.shownZipPath();
     const std::vector<int> rows = m_fileList.selectedRows();
     if (zip.isEmpty() || rows.empty())
         return;
-    if (!m_prompter.question(QString::asprintf("Delete %d file(s)?", int(rows.size()))))
+    // Named, so it is never mistaken for the ZIP list's delete of whole ZIPs.
+    if (!m_prompter.question(deleteQuestion(int(rows.size()), m_scan.shownZip())))
         return;
     ZipEditor editor;
     editor.openForUpdate(zip);
@@ -154,27 +145,35 @@ std::vector<std::pair<int, QString>> EntryCommands::extractHere()
         return extracted;
     ZipEditor editor;
     editor.openForUpdate(zip);
+    QStringList taken;
     for (int row : m_fileList.selectedRows()) {
         const CollectionScan::ShownEntry *entry = entryOfRow(row);
         const int index = m_scan.entryIndexOfRow(row);
         // A row the ZIP no longer holds is passed over, as a name not found is.
         if (!entry || !EntryStillNamed(editor, index, entry->name))
             continue;
-        const bool folder = entry->name.endsWith(u'\\');
+        if (entry->name.endsWith(u'\\')) {
+            editor.extractEntry(index, m_scan.zipFolder);
+            continue;
+        }
         const QString target = ExtractionTarget(m_scan.zipFolder, entry->name);
-        if (!folder && !target.isEmpty() && PathTaken(target)) {
-            if (isCollectionZip(target)) {
-                m_prompter.warning(listedZipRefusal(target));
-                continue;
-            }
-            if (!m_prompter.question(replaceQuestion(target)))
-                continue;
+        if (target.isEmpty())
+            continue; // a name that would land outside the folder
+        // Only new files: undo then takes the extraction back by removing
+        // them, and no file of the user's (the ZIPs of the list among them)
+        // is ever written over.
+        if (PathTaken(target)) {
+            taken << QDir::toNativeSeparators(target);
+            continue;
         }
         QString written;
-        if (editor.extractEntry(index, m_scan.zipFolder, QString(), &written) && !folder)
+        JournaledChange change(m_journal, m_journal.recordCreate(target));
+        if (change.finish(editor.extractEntry(index, m_scan.zipFolder, QString(), &written)))
             extracted.emplace_back(row, written);
     }
     editor.discard();
+    if (!taken.isEmpty())
+        m_prompter.warning(alreadyThereRefusal(taken));
     return extracted;
 }
 

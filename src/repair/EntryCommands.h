@@ -45,9 +45,10 @@ public:
     // "Rename File" for the first selected row.
     void renameZipFile(const AskName &askName);
     // "Extract here": the rows' entries into the ZIP folder with their
-    // folders. A file already there is replaced only after a Yes to
-    // replaceQuestion; the shown ZIP and the ZIPs of the list never are.
-    // Returns, per row extracted, the row and the file written.
+    // folders. Only new files are made, each recorded in the journal first
+    // so undo removes it; a file already there is never written over (one
+    // box names those left out). Returns, per row extracted, the row and
+    // the file written.
     std::vector<std::pair<int, QString>> extractHere();
     // "Extract to zip": the rows' files into another ZIP, named by the user,
     // at its root, with their data and dates as they are; the ZIP joins the
@@ -68,16 +69,16 @@ public:
     static QString entryNameOfRow(const ListTable &fileList, int row);
     // The question before an extraction replaces the file at path.
     static QString replaceQuestion(const QString &path);
-    // The warning when an extraction would land on a ZIP of the list.
-    static QString listedZipRefusal(const QString &path);
+    // The question before "Delete from zip" deletes count entries of the ZIP at relativeZip.
+    static QString deleteQuestion(int count, const QString &relativeZip);
+    // The warning naming the files "Extract here" left alone, as something was already there.
+    static QString alreadyThereRefusal(const QStringList &paths);
 
 private:
     // The shown ZIP's entry a file row stands for; null for a warning row or a missing file.
     const CollectionScan::ShownEntry *entryOfRow(int row) const;
     // The entry's name as the list shows it (without the common folder).
     QString listedName(const CollectionScan::ShownEntry &entry) const;
-    // Whether writing path would replace the shown ZIP or a ZIP of the list.
-    bool isCollectionZip(const QString &path) const;
     // The rows' entries stored at the root of targetPath (made when missing)
     // under their bare names, data and dates as they are.
     void copyRowsToRoot(const std::vector<int> &rows, const QString &targetPath);

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -18,6 +19,8 @@ bool isPlainFileName(const QString &name)
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/')
            && !name.contains(u'\\');
 }
+
+bool nothingAt(const QString &path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); }
 
 // One line per ZIP that kept its name: one box for a whole auto rename, not
 // one box per row, and each with the system's reason.
@@ -137,22 +140,52 @@ void WholeZipCommands::forgetMatch()
     }
 }
 
-void WholeZipCommands::deleteZipRows(bool deleteFiles, const FileDisposal &dispose)
+bool WholeZipCommands::moveToTrash(const QString &path) { return QFile::moveToTrash(path); }
+
+bool WholeZipCommands::deleteForGood(const QString &path) { return QFile::remove(path); }
+
+void WholeZipCommands::deleteZipRows(bool deleteFiles) { deleteZipRows(deleteFiles, Disposal{}); }
+
+void WholeZipCommands::deleteZipRows(bool deleteFiles, const Disposal &dispose)
 {
     const std::vector<int> rows = m_zipList.selectedRows();
     if (rows.empty())
         return;
-    if (deleteFiles && !m_prompter.question(QString::asprintf("Delete %d file(s)?", int(rows.size()))))
+    if (deleteFiles && !m_prompter.question(QString::asprintf("Move %d ZIP(s) to the trash?", int(rows.size()))))
         return;
+    // Every ZIP is kept in the journal's store before it goes, wherever it goes.
+    const auto takeAway = [this](const QString &path, const FileDisposal &how) {
+        JournaledChange change(m_journal, m_journal.recordRemove(path));
+        return change.finish(how(path));
+    };
+    QStringList refused; // relative paths the trash did not take
     for (int row = m_zipList.firstSelectedRow(); row >= 0; row = m_zipList.firstSelectedRow()) {
-        // A ZIP that cannot be taken away still leaves the list.
-        const QString path = m_zipFolder + m_rows.relativePath(row);
-        if (deleteFiles && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
-            JournaledChange change(m_journal, m_journal.recordRemove(path));
-            change.finish(dispose(path));
-        } else if (deleteFiles) {
-            dispose(path);
+        const QString relative = m_rows.relativePath(row);
+        const QString path = m_zipFolder + relative;
+        // A ZIP that cannot be found still leaves the list.
+        if (deleteFiles && !nothingAt(path) && !takeAway(path, dispose.toTrash)) {
+            refused << relative;
+            m_zipList.deselect(row);
+            continue;
         }
+        m_rows.remove(row);
+    }
+    if (refused.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &relative : refused)
+        paths << QDir::toNativeSeparators(m_zipFolder + relative);
+    const bool forGood =
+        m_prompter.question(QString::asprintf("The trash did not take %d ZIP(s):\r\n", int(refused.size()))
+                            + paths.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nDelete them for good?"));
+    for (const QString &relative : refused) {
+        const int row = m_rows.find(relative);
+        if (!forGood) {
+            // Left as they are, and still selected, so the user sees which.
+            m_zipList.select(row);
+            continue;
+        }
+        takeAway(m_zipFolder + relative, dispose.forGood);
         m_rows.remove(row);
     }
 }

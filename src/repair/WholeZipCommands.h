@@ -21,8 +21,9 @@ struct RenameFailure
 
 // The ZIP list's commands on ZIPs as whole files: renames, forgetting a
 // match, deleting or dropping rows, moving, exporting the selection. Rows
-// hold paths relative to zipFolder; nothing is re-scanned, so the other
-// cells keep their values until the next scan. A rename or move never
+// hold paths relative to zipFolder; nothing is scanned here: a renamed row
+// says it is not scanned until its command scans it again from what the
+// journal recorded (rescanChangedZips). A rename or move never
 // replaces a file that is already there: that is a failure. Every rename,
 // move and delete is recorded in journal before it is made.
 class WholeZipCommands
@@ -39,9 +40,21 @@ public:
     void renameFromClipboard(const QString &clipboardText, const AskName &askName);
     // The selected rows lose their match: "no good matches", black.
     void forgetMatch();
-    // Removes the selected rows; with deleteFiles, after asking, their ZIPs go
-    // too (dispose: to the trash where there is one).
-    void deleteZipRows(bool deleteFiles, const FileDisposal &dispose = moveToTrashOrDelete);
+    // How a whole ZIP leaves the collection.
+    struct Disposal
+    {
+        FileDisposal toTrash = moveToTrash;   // false: the trash did not take it
+        FileDisposal forGood = deleteForGood; // only after the user agreed
+    };
+    // Removes the selected rows; with deleteFiles, after asking, their ZIPs
+    // go to the trash too. ZIPs the trash does not take are deleted for good
+    // only after a second question; with No they stay, and so do their rows.
+    void deleteZipRows(bool deleteFiles);
+    void deleteZipRows(bool deleteFiles, const Disposal &dispose);
+    // The trash of the system, where it has one for path.
+    static bool moveToTrash(const QString &path);
+    // Deleted outright (a link itself, never what it points at).
+    static bool deleteForGood(const QString &path);
     // Moves the selected ZIPs into destination (which ends in a separator),
     // dropping their folders; stops at the first failure. A ZIP already in
     // destination counts as moved.

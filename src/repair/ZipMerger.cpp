@@ -40,18 +40,18 @@ bool nothingAt(const QString &path) { return !QFileInfo::exists(path) && !QFileI
 
 } // namespace
 
-bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal)
+std::optional<QString> MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal)
 {
     ZipRows &zipRows = scan.zipRows();
     const std::vector<int> rows = zipRows.table().selectedRows();
     if (rows.empty())
-        return false;
+        return std::nullopt;
     const QString newName = mergedName(zipRows.relativePath(rows.front()), zipRows.relativePath(rows.back()));
     const QString newPath = scan.zipFolder + newName;
     const QString taken = QStringLiteral("Error! ") + newPath + QStringLiteral(" already exists.");
     if (!nothingAt(newPath)) {
         prompter.warning(taken);
-        return false;
+        return std::nullopt;
     }
 
     Progress progress(prompter, quiet, QStringLiteral("Checking for CRC/Filename collisions..."));
@@ -75,7 +75,7 @@ bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, Jou
                 continue;
             if (!prompter.question(QStringLiteral("Filename/crc collision in zip files! ") + info.name
                                    + QStringLiteral("\r\nContinue?")))
-                return false;
+                return std::nullopt;
             accepted.insert(info.name);
         }
         sources.push_back(std::move(source));
@@ -110,9 +110,9 @@ bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, Jou
     if (!change.finish(moveFileNoReplace(scratch, newPath))) {
         QFile::remove(scratch);
         prompter.warning(taken);
-        return false;
+        return std::nullopt;
     }
     zipRows.append(newName);
     ++scan.zipCount;
-    return true;
+    return newName;
 }

@@ -2,6 +2,10 @@
 
 #include "repair/RepairJournal.h"
 
+#include <QString>
+
+#include <optional>
+
 class CollectionScan;
 
 class Prompter;
@@ -15,5 +19,7 @@ class Prompter;
 // with what was meant to go in before it joins the list; the sources are
 // never changed, and a file already named like the new ZIP is never replaced.
 // The new ZIP is recorded in journal before it takes its name.
-// false when the user stopped at a collision or the new ZIP could not take its name.
-bool MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet, JournalRun &journal = unjournaled());
+// Returns the new ZIP's path relative to zipFolder; none when the user stopped
+// at a collision or the new ZIP could not take its name.
+std::optional<QString> MergeSelectedZips(CollectionScan &scan, Prompter &prompter, bool quiet,
+                                         JournalRun &journal = unjournaled());

@@ -50,6 +50,8 @@ TEST_F(AdvertRemovalTest, RemovesEachAdvertAfterItsCopyIsInTheJunkArchive)
 
     EXPECT_EQ(report.removed, 3);
     EXPECT_EQ(report.zips, 2);
+    // What the window's lists must show again.
+    EXPECT_EQ(report.changed, (QStringList{junk(), path(u"zips/A.ZIP"_s), path(u"zips/B.ZIP"_s)}));
     EXPECT_TRUE(report.kept.empty());
     EXPECT_TRUE(prompter.messages.empty()); // asked once by the caller, never per ZIP
     EXPECT_EQ(testutil::zipEntryNames(path(u"zips/A.ZIP"_s)), QStringList{u"GAME.EXE"_s});

@@ -4,6 +4,7 @@
 #include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,18 +16,9 @@ namespace {
 using Kind = ScriptedPrompter::Kind;
 
 // Answers the name and timestamp windows from queues; an empty queue cancels.
-class AnsweringDialogs : public HeadlessDialogs
+class AnsweringDialogs : public QueuedNameDialogs
 {
 public:
-    bool askNewFilename(QString &name) override
-    {
-        offeredNames << name;
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
     bool askTimestamp(quint32 &dosDateTime, const QString &caption) override
     {
         captions << caption;
@@ -37,9 +29,7 @@ public:
         return true;
     }
 
-    std::deque<QString> names;
     std::deque<quint32> times;
-    QStringList offeredNames;
     QStringList captions;
 };
 
@@ -131,7 +121,7 @@ TEST_F(RepairCommands, RenameAndTouchAskThroughTheDialogs)
     selectFile(QStringLiteral("README.TXT"));
     dialogs.names.push_back(QStringLiteral("INFO.TXT"));
     EXPECT_TRUE(run(CommandId::RenameZipFile));
-    EXPECT_EQ(dialogs.offeredNames, QStringList{QStringLiteral("README.TXT")});
+    EXPECT_EQ(dialogs.offered, QStringList{QStringLiteral("README.TXT")});
     EXPECT_EQ(testutil::zipEntryNames(zip()), (QStringList{QStringLiteral("INFO.TXT"), QStringLiteral("SETUP.EXE")}));
 
     selectFile(QStringLiteral("INFO.TXT"));

@@ -7,6 +7,7 @@
 #include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 #include "core/ZipListCommands.h"
 
 #include <QDir>
@@ -21,19 +22,7 @@ namespace {
 
 using Tree = std::map<QString, QByteArray>;
 
-class QueuedNames : public HeadlessDialogs
-{
-public:
-    bool askNewFilename(QString &name) override
-    {
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
-    std::deque<QString> names;
-};
+using QueuedNames = QueuedNameDialogs;
 
 // One repair command and how the test leads up to it.
 struct UndoCase
@@ -151,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                      s.fileList.select(0);
                      dialogs.names.push_back(QStringLiteral("D.EXE"));
                  }},
-        UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP", {}}),
+        UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP",
+                 // BURIED.ZIP breaks the naming convention: Move Home asks first.
+                 [](CurationSession &, QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
+        UndoCase{"extractHere", CommandId::ExtractHere, "Extract here", "FLAT.ZIP",
+                 [](CurationSession &s, QueuedNames &, ScriptedPrompter &) { s.fileList.select(0); }}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(UndoCommandTest, MergeThenUndoGivesBackBothSourcesAndRemovesTheMergedZip)

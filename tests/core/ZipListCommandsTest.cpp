@@ -6,6 +6,7 @@
 #include "common/ZipChecks.h"
 #include "core/CommandFixture.h"
 #include "core/DialogHost.h"
+#include "core/QueuedNameDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,23 +17,7 @@ namespace {
 
 using Kind = ScriptedPrompter::Kind;
 
-// Answers "New Filename" from a queue; an empty queue cancels.
-class NameDialogs : public HeadlessDialogs
-{
-public:
-    bool askNewFilename(QString &name) override
-    {
-        offered << name;
-        if (names.empty())
-            return false;
-        name = names.front();
-        names.pop_front();
-        return true;
-    }
-
-    std::deque<QString> names;
-    QStringList offered;
-};
+using NameDialogs = QueuedNameDialogs;
 
 // BURIED.ZIP keeps its files in GAME/; FLAT.ZIP at its root.
 class ZipListCommands : public CommandFixture<NameDialogs>
@@ -145,6 +130,34 @@ TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)
     EXPECT_EQ(session.settings.defaultMovePath, target.path());
     EXPECT_TRUE(QFileInfo::exists(target.filePath(QStringLiteral("FLAT.ZIP"))));
     EXPECT_EQ(session.zipList.rowCount(), 1);
+}
+
+// Home is the collection: a name that breaks its convention goes there only after a Yes.
+TEST_F(ZipListCommands, MoveHomeAsksFirstForANameThatBreaksTheNamingConvention)
+{
+    QTemporaryDir home;
+    session.settings.collectionPath = home.path() + u'/';
+    const QString wellNamed = QStringLiteral("Good Game (1992)(Pub) [Action].zip");
+    ZipBuilder().add(QStringLiteral("D.EXE"), "d").write(path(wellNamed));
+    run(CommandId::RefreshZipList);
+    selectRow(wellNamed);
+    EXPECT_TRUE(run(CommandId::MoveHome));
+    EXPECT_TRUE(prompter.texts(Kind::Question).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(wellNamed)));
+
+    for (const bool yes : {false, true}) {
+        selectRow(QStringLiteral("FLAT.ZIP"));
+        prompter.answerQuestion(yes);
+        EXPECT_TRUE(run(CommandId::MoveHome));
+        EXPECT_EQ(QFileInfo::exists(home.filePath(QStringLiteral("FLAT.ZIP"))), yes);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))), !yes);
+    }
+    const QStringList questions = prompter.texts(Kind::Question);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(
+        questions[0].startsWith(QStringLiteral("1 of the ZIP(s) to move home break the naming convention:\r\n")));
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("FLAT.ZIP")));
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("\r\nMove them into the collection all the same?")));
 }
 
 TEST_F(ZipListCommands, RenameFromClipboardTakesTheClipboardThroughTheNameWindow)

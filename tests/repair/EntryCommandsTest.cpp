@@ -220,7 +220,8 @@ TEST_F(EntryCommandsTest, DeleteAsksOnceAndDeletesEverySelectedFile)
 
     prompter.answerQuestion(true);
     commands.deleteFromZip();
-    EXPECT_EQ(prompter.texts(Kind::Question), QStringList(2, QStringLiteral("Delete 2 file(s)?")));
+    // The ZIP is named: the ZIP list's delete takes whole ZIPs away, this one entries.
+    EXPECT_EQ(prompter.texts(Kind::Question), QStringList(2, QStringLiteral("Delete 2 file(s) from GAME.ZIP?")));
     EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("DOC\\B.TXT")});
     // Shown again: what is left sits in one folder now.
     EXPECT_EQ(fileList.cell(0, FileColumn::name), QStringLiteral("Warning, all files inside folder"));
@@ -289,42 +290,31 @@ TEST_F(EntryCommandsTest, TouchShowsEachFilesTimeAndStoresWhatIsEntered)
     EXPECT_EQ(editor.entryInfo(*editor.findEntry(QStringLiteral("SETUP.EXE"))).dosDateTime(), kDefaultTime);
 }
 
-TEST_F(EntryCommandsTest, ExtractHereAsksBeforeReplacingAFileAndNeverWritesOverAListedZip)
+TEST_F(EntryCommandsTest, ExtractHereMakesOnlyNewFilesAndNamesThoseAlreadyThereInOneBox)
 {
-    // Entries named like the ZIP itself and like another ZIP of the list.
+    // Entries named like the ZIP itself, like another ZIP of the list, and like a file there.
     writeZip(QStringLiteral("SELF.ZIP"), {{QStringLiteral("SELF.ZIP"), content(1)},
                                           {QStringLiteral("OTHER.ZIP"), content(2)},
                                           {QStringLiteral("README.TXT"), content(3)},
                                           {QStringLiteral("NEW.TXT"), content(4)}});
     testutil::writeFile(zip(QStringLiteral("README.TXT")), "older");
+    // Read-only: once a Yes wrote over it, now it is not even asked about.
+    ASSERT_TRUE(QFile::setPermissions(zip(QStringLiteral("README.TXT")), QFileDevice::ReadOwner));
     scan.listZips();
     showZip(QStringLiteral("SELF.ZIP"));
     const std::map<QString, QByteArray> before = filesBelow(folder());
 
     fileList.selectAll();
-    prompter.answerQuestion(false);
     const auto extracted = commands.extractHere();
     ASSERT_EQ(extracted.size(), 1u);
     EXPECT_EQ(extracted.front().second, zip(QStringLiteral("NEW.TXT")));
-    EXPECT_EQ(prompter.texts(Kind::Warning),
-              (QStringList{EntryCommands::listedZipRefusal(zip(QStringLiteral("OTHER.ZIP"))),
-                           EntryCommands::listedZipRefusal(zip(QStringLiteral("SELF.ZIP")))}));
-    EXPECT_EQ(prompter.texts(Kind::Question),
-              QStringList{QStringLiteral("This file already exists:\r\n") + zip(QStringLiteral("README.TXT"))
-                          + QStringLiteral("\r\nReplace it?")});
+    EXPECT_TRUE(prompter.texts(Kind::Question).isEmpty());
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{EntryCommands::alreadyThereRefusal(
+                                                 {zip(QStringLiteral("OTHER.ZIP")), zip(QStringLiteral("README.TXT")),
+                                                  zip(QStringLiteral("SELF.ZIP"))})});
     std::map<QString, QByteArray> after = filesBelow(folder());
     EXPECT_EQ(after.erase(QStringLiteral("NEW.TXT")), 1u);
     EXPECT_EQ(after, before);
-
-    selectFiles({QStringLiteral("README.TXT")});
-    prompter.answerQuestion(true);
-    EXPECT_EQ(commands.extractHere().size(), 1u);
-    EXPECT_EQ(testutil::readFile(zip(QStringLiteral("README.TXT"))), content(3));
-
-    // A Yes cannot replace a read-only file.
-    ASSERT_TRUE(QFile::setPermissions(zip(QStringLiteral("README.TXT")), QFileDevice::ReadOwner));
-    prompter.answerQuestion(true);
-    EXPECT_THROW(commands.extractHere(), OperationError);
 }
 
 TEST_F(EntryCommandsTest, ExtractHereKeepsTheFoldersOfTheEntries)

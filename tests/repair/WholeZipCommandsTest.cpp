@@ -263,21 +263,48 @@ TEST_F(WholeZipCommandsTest, DeleteAsksWithTheCountAndTakesEverySelectedZipAway)
     addRow(QStringLiteral("keep.zip"), {}, {}, false);
     addRow(QStringLiteral("sub/b.zip"));
     QStringList disposed;
-    const FileDisposal record = [&disposed](const QString &p) {
-        disposed << p;
-        return QFile::remove(p);
-    };
+    const WholeZipCommands::Disposal record{[&disposed](const QString &p) {
+                                                disposed << p;
+                                                return QFile::remove(p);
+                                            },
+                                            {}};
     prompter.answerQuestion(false);
     commands.deleteZipRows(true, record);
     EXPECT_EQ(zipList.rowCount(), 3);
 
     prompter.answerQuestion(true);
     commands.deleteZipRows(true, record);
-    EXPECT_EQ(prompter.texts(Kind::Question), QStringList(2, QStringLiteral("Delete 2 file(s)?")));
+    // Says where they go: the file list's delete takes entries out of a ZIP for good.
+    EXPECT_EQ(prompter.texts(Kind::Question), QStringList(2, QStringLiteral("Move 2 ZIP(s) to the trash?")));
     EXPECT_EQ(disposed, (QStringList{path(QStringLiteral("a.zip")), path(QStringLiteral("sub/b.zip"))}));
     EXPECT_EQ(zipList.rowCount(), 1);
     EXPECT_EQ(zipList.cell(0, ZipColumn::filename), QStringLiteral("keep.zip"));
     EXPECT_EQ(holds(QStringLiteral("keep.zip")), "keep.zip");
+}
+
+// Where the trash does not take a ZIP, it is deleted for good only after
+// its own question; No keeps the ZIP and its row, selected.
+TEST_F(WholeZipCommandsTest, ZipsTheTrashRefusesAreDeletedForGoodOnlyAfterASecondYes)
+{
+    addRow(QStringLiteral("a.zip"));
+    addRow(QStringLiteral("b.zip"));
+    const WholeZipCommands::Disposal noTrash{[](const QString &p) {
+                                                 return p.endsWith(QStringLiteral("a.zip")) && QFile::remove(p);
+                                             },
+                                             WholeZipCommands::deleteForGood};
+    const QString forGood = QStringLiteral("The trash did not take 1 ZIP(s):\r\n") + path(QStringLiteral("b.zip"))
+                            + QStringLiteral("\r\nDelete them for good?");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        prompter.answerQuestion(true);
+        prompter.answerQuestion(yes);
+        commands.deleteZipRows(true, noTrash);
+        EXPECT_EQ(prompter.texts(Kind::Question).last(), forGood);
+        EXPECT_EQ(holds(QStringLiteral("b.zip")), yes ? QByteArray() : QByteArray("b.zip"));
+        EXPECT_EQ(zipList.rowCount(), yes ? 0 : 1);
+        EXPECT_EQ(zipList.selectedRows().size(), yes ? 0u : 1u);
+    }
+    EXPECT_EQ(holds(QStringLiteral("a.zip")), QByteArray());
 }
 
 TEST_F(WholeZipCommandsTest, ARowGoesEvenWhenItsZipCannotAndRemoveFromListNeverAsks)

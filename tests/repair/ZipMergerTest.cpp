@@ -32,7 +32,7 @@ protected:
             if (names.contains(zipList.cell(r, ZipColumn::filename)))
                 zipList.select(r);
     }
-    bool merge() { return MergeSelectedZips(scan, prompter, false); }
+    bool merge() { return MergeSelectedZips(scan, prompter, false).has_value(); }
     QStringList folderFiles() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
 };
 
