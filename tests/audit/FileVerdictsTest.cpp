@@ -2,6 +2,8 @@
 
 #include "audit/FileVerdicts.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,6 +284,55 @@ TEST_F(BuriedZip, RowWithoutGameShowsBlackRowsAndUnknownHidesAllButFolders)
     f.scan.hide.unknown = true;
     f.showRow(0);
     EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Warning, all files inside folder"), QStringLiteral("SUB\\")}));
+}
+
+// The file list's rows as -audit -files gets them: from the records alone,
+// the list itself left empty.
+std::vector<QStringList> rowsFromRecords(AuditFixture &f, int row)
+{
+    f.fileList.appendRow({QStringLiteral("0x000000"), QStringLiteral("old")});
+    EXPECT_TRUE(f.scan.readZipFiles(row));
+    EXPECT_EQ(f.fileList.rowCount(), 0);
+    const CollectionScan::FileListRows rows = f.scan.fileListRows();
+    std::vector<QStringList> cells = rows.warnings;
+    for (const qint32 i : rows.files) {
+        QStringList file;
+        visitFileRowCells(f.scan.shown().files[size_t(i)].file, [&file](QStringView cell) { file << cell.toString(); });
+        cells.push_back(file);
+    }
+    return cells;
+}
+
+std::vector<QStringList> rowsOfTheList(const AuditFixture &f)
+{
+    std::vector<QStringList> cells;
+    for (int r = 0; r < f.fileList.rowCount(); ++r)
+        cells.push_back(f.fileList.rowCells(r));
+    return cells;
+}
+
+TEST_F(BuriedZip, RecordsAloneGiveTheRowsTheListShowsUnderEveryHideBox)
+{
+    // A second ZIP with a name stored twice and a nameless entry, matched to no game.
+    ZipBuilder dup;
+    dup.add(QStringLiteral("A.TXT"), "1").add(QStringLiteral("A.TXT"), "22").add(QString(), "nameless");
+    ASSERT_TRUE(dup.write(f.folder() + QStringLiteral("/DUP.ZIP")));
+    f.scan.listZips();
+    f.zipList.selectAll();
+    f.scan.scanSelectedZips();
+
+    using Hide = CollectionScan::HideBoxes;
+    for (const Hide &hide :
+         {Hide{}, Hide{.matchingCrcs = true}, Hide{.unknown = true}, Hide{.folders = true, .missing = true}}) {
+        f.scan.hide = hide;
+        for (int row = 0; row < f.zipList.rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            const std::vector<QStringList> records = rowsFromRecords(f, row);
+            EXPECT_EQ(f.scan.shownZip(), f.zipList.cell(row, ZipColumn::filename));
+            f.showRow(row);
+            EXPECT_EQ(records, rowsOfTheList(f));
+        }
+    }
 }
 
 TEST(FileVerdicts, UnreadableZipLeavesTheListEmpty)
