@@ -216,7 +216,13 @@ bool CollectionScan::appendGameFromListing()
     return true;
 }
 
-void CollectionScan::showZipFiles() { showRowFiles(m_rows.table().firstSelectedRow()); }
+void CollectionScan::showZipFiles()
+{
+    const int row = m_rows.table().firstSelectedRow();
+    // Asked to see a ZIP's files, the user is told why there are none.
+    if (const ReadOutcome shown = showRowFiles(row); !shown.readable)
+        m_prompter.warning(cannotReadZip(zipFolder + m_rows.relativePath(row), shown.reason));
+}
 
 void CollectionScan::showZipFiles(int row) { showRowFiles(row); }
 

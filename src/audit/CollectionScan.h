@@ -98,6 +98,8 @@ public:
 
     // Fills the file list for the first selected ZIP row, or for one row.
     // Each file row stands for a FileRow (fileRow); warning rows for none.
+    // The user's "Show Files" (the first form) is told why a ZIP that cannot
+    // be read shows no files.
     void showZipFiles();
     void showZipFiles(int row);
     // As showZipFiles(row) for a reader of the records alone: row's ZIP is

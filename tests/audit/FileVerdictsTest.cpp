@@ -335,14 +335,33 @@ TEST_F(BuriedZip, RecordsAloneGiveTheRowsTheListShowsUnderEveryHideBox)
     }
 }
 
-TEST(FileVerdicts, UnreadableZipLeavesTheListEmpty)
+TEST(FileVerdicts, ShowingAZipThatCannotBeReadSaysWhyOnce)
 {
-    AuditFixture f;
-    testutil::writeFile(f.folder() + QStringLiteral("/BAD.ZIP"), "not a zip");
-    f.scan.listZips();
-    f.fileList.appendRow({QStringLiteral("0x000000"), QStringLiteral("old")});
-    f.showRow(0);
-    EXPECT_EQ(f.fileList.rowCount(), 0);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // empty: the ZIP is gone since it was listed
+        QString reason;
+    };
+    for (const Case &c : {Case{"damaged", "not a zip", QStringLiteral("not a ZIP archive, or a damaged one")},
+                          Case{"deleted", {}, QStringLiteral("No such file or directory")}}) {
+        SCOPED_TRACE(c.name);
+        AuditFixture f;
+        const QString path = f.folder() + QStringLiteral("/BAD.ZIP");
+        testutil::writeFile(path, c.bytes.isEmpty() ? QByteArray("PK") : c.bytes);
+        f.scan.listZips();
+        if (c.bytes.isEmpty())
+            QFile::remove(path);
+        f.fileList.appendRow({QStringLiteral("0x000000"), QStringLiteral("old")});
+        f.showRow(0);
+        EXPECT_EQ(f.fileList.rowCount(), 0);
+        EXPECT_TRUE(f.scan.shownZip().isEmpty());
+        EXPECT_EQ(f.prompter.texts(Kind::Warning), QStringList{QStringLiteral("Cannot read ZIP file: ") + path
+                                                               + QStringLiteral(" (") + c.reason + u')'});
+        // Reading the records alone is for callers that report on their own.
+        EXPECT_FALSE(f.scan.readZipFiles(0));
+        EXPECT_EQ(f.prompter.messages.size(), 1u);
+    }
 }
 
 TEST(FileColour, CaseOnlyColumnDiffersWhereItShould)
