@@ -314,13 +314,11 @@ CollectionScan::ReadOutcome CollectionScan::readShownZip(const QString &filename
     // A scan hands over the directory it has just read; anything else is read now.
     const QString path = zipFolder + filename;
     ZipDirectory fresh;
-    if (m_heldPath != path) {
-        ZipDirectoryReader reader;
-        reader.read(path, fresh);
-        if (!fresh.readable())
-            return {false, fresh.errorText()};
-    }
+    if (m_heldPath != path)
+        ZipDirectoryReader().read(path, fresh);
     const ZipDirectory &directory = m_heldPath == path ? m_held : fresh;
+    if (!directory.readable())
+        return {false, directory.errorText()};
     ListingOptions options;
     options.stripCommonFolder = true;
     options.hashZeroCrc = true;
