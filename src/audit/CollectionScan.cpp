@@ -27,6 +27,11 @@ namespace {
 
 bool endsWithSeparator(const QString &path) { return path.endsWith(u'/') || path.endsWith(QDir::separator()); }
 
+QString cannotReadZip(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot read ZIP file: ") + path + QStringLiteral(" (") + reason + u')';
+}
+
 } // namespace
 
 CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, IgnoreList &ignore,
@@ -164,8 +169,7 @@ void CollectionScan::scanZipRow(int row, ZipDirectory directory, const std::opti
         record.state = ZipRow::State::Unreadable;
         m_rows.store(row, record);
         if (options.reportUnreadable)
-            m_prompter.warning(QStringLiteral("Cannot read ZIP file: ") + path + QStringLiteral(" (")
-                               + m_held.errorText() + u')');
+            m_prompter.warning(cannotReadZip(path, m_held.errorText()));
         return;
     }
 
@@ -212,18 +216,39 @@ bool CollectionScan::appendGameFromListing()
     return true;
 }
 
-void CollectionScan::showZipFiles() { showZipFiles(m_rows.table().firstSelectedRow()); }
+void CollectionScan::showZipFiles()
+{
+    const int row = m_rows.table().firstSelectedRow();
+    // Asked to see a ZIP's files, the user is told why there are none.
+    if (const ReadOutcome shown = showRowFiles(row); !shown.readable)
+        m_prompter.warning(cannotReadZip(zipFolder + m_rows.relativePath(row), shown.reason));
+}
 
-void CollectionScan::showZipFiles(int row)
+void CollectionScan::showZipFiles(int row) { showRowFiles(row); }
+
+bool CollectionScan::readZipFiles(int row)
+{
+    folderWarning = false;
+    const ZipRow *record = m_rows.at(row);
+    return record && readShownZip(record->relativePath, shownGame(*record)).readable;
+}
+
+CollectionScan::ReadOutcome CollectionScan::showRowFiles(int row)
 {
     folderWarning = false;
     const ZipRow *record = m_rows.at(row);
     if (!record)
-        return;
-    const std::optional<qint32> game = record->matchedGame();
+        return {};
+    const ReadOutcome read = readShownZip(record->relativePath, shownGame(*record));
+    fillFileList();
+    return read;
+}
+
+qint32 CollectionScan::shownGame(const ZipRow &row) const
+{
+    const std::optional<qint32> game = row.matchedGame();
     // An id outside the catalogue (a DAT reloaded since the scan) shows no verdicts.
-    const qint32 gameId = game && *game >= 0 && quint32(*game) < m_catalogue.gameCount ? *game : -1;
-    fillFileList(record->relativePath, gameId);
+    return game && *game >= 0 && quint32(*game) < m_catalogue.gameCount ? *game : -1;
 }
 
 void CollectionScan::showShownZipAgain()
@@ -241,7 +266,8 @@ void CollectionScan::showShownZipAgain()
     // No longer listed: its files without verdicts.
     folderWarning = false;
     const QString relative = m_shown.relativePath;
-    fillFileList(relative, -1);
+    readShownZip(relative, -1);
+    fillFileList();
 }
 
 void CollectionScan::clearFileList()
@@ -253,6 +279,8 @@ void CollectionScan::clearFileList()
     m_shown.commonFolder.clear();
     m_shown.entries.clear();
     m_shown.files.clear();
+    m_shown.repeatedNames.clear();
+    m_shown.namelessCount = 0;
 }
 
 QString CollectionScan::shownZipPath() const
@@ -280,19 +308,17 @@ const CollectionScan::ShownEntry *CollectionScan::shownEntry(qint32 directoryInd
     return entry.name.isEmpty() ? nullptr : &entry;
 }
 
-void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
+CollectionScan::ReadOutcome CollectionScan::readShownZip(const QString &filename, qint32 gameId)
 {
     clearFileList();
     // A scan hands over the directory it has just read; anything else is read now.
     const QString path = zipFolder + filename;
     ZipDirectory fresh;
-    if (m_heldPath != path) {
-        ZipDirectoryReader reader;
-        reader.read(path, fresh);
-        if (!fresh.readable())
-            return;
-    }
+    if (m_heldPath != path)
+        ZipDirectoryReader().read(path, fresh);
     const ZipDirectory &directory = m_heldPath == path ? m_held : fresh;
+    if (!directory.readable())
+        return {false, directory.errorText()};
     ListingOptions options;
     options.stripCommonFolder = true;
     options.hashZeroCrc = true;
@@ -303,26 +329,15 @@ void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
     m_shown.folder = zipFolder;
     m_shown.relativePath = filename;
     m_shown.commonFolder = m_listing.commonFolder;
+    m_shown.repeatedNames = m_listing.repeatedNames;
+    m_shown.namelessCount = m_listing.namelessCount;
     m_shown.entries.resize(directory.entries.size());
     for (const auto &[name, entry] : m_listing.entries) {
         const qint32 index = m_listing.directoryIndex.value(name, -1);
         if (index >= 0)
             m_shown.entries[size_t(index)] = {m_listing.commonFolder + name, entry.size, entry.crc, entry.dosDateTime};
     }
-
-    const QString warningColour = CellColours::folderWarning.toString();
-    if (!m_listing.commonFolder.isEmpty()) {
-        m_fileList.appendRow({warningColour, QStringLiteral("Warning, all files inside folder"), m_listing.commonFolder,
-                              QString(), QString(), QString()});
-        folderWarning = true;
-    }
-    // The list has one row per name: entries it cannot show are said here.
-    for (const QString &name : m_listing.repeatedNames)
-        m_fileList.appendRow({warningColour, QStringLiteral("Warning, name stored twice"), name, QString(), QString(),
-                              QString()});
-    if (m_listing.namelessCount > 0)
-        m_fileList.appendRow({warningColour, QStringLiteral("Warning, entries without a name"),
-                              QString::number(m_listing.namelessCount), QString(), QString(), QString()});
+    folderWarning = !m_listing.commonFolder.isEmpty();
     if (gameId >= 0)
         compareZipWithGame(m_catalogue, m_listing, gameId);
 
@@ -331,6 +346,27 @@ void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
     files.reserve(m_listing.entries.size());
     for (const auto &[name, entry] : m_listing.entries)
         files.push_back({(entry.flags & missingFile) ? -1 : m_listing.directoryIndex.value(name, -1), entry});
+    return {};
+}
+
+CollectionScan::FileListRows CollectionScan::fileListRows() const
+{
+    FileListRows rows;
+    const QString warningColour = CellColours::folderWarning.toString();
+    auto warn = [&](const QString &what, const QString &detail) {
+        rows.warnings.push_back({warningColour, what, detail, QString(), QString(), QString()});
+    };
+    if (!m_shown.commonFolder.isEmpty())
+        warn(QStringLiteral("Warning, all files inside folder"), m_shown.commonFolder);
+    // The list has one row per name: entries it cannot show are said here.
+    for (const QString &name : m_shown.repeatedNames)
+        warn(QStringLiteral("Warning, name stored twice"), name);
+    if (m_shown.namelessCount > 0)
+        warn(QStringLiteral("Warning, entries without a name"), QString::number(m_shown.namelessCount));
+
+    // The ZIP's files first, then the files its game lacks (only a ZIP
+    // compared with a game has those), each kept out by its hide box.
+    const std::vector<FileRow> &files = m_shown.files;
     for (size_t i = 0; i < files.size(); ++i) {
         const quint32 flags = files[i].verdict();
         if (flags & missingFile)
@@ -338,15 +374,25 @@ void CollectionScan::fillFileList(const QString &filename, qint32 gameId)
         const bool hidden = ((flags & crcMatch) && hide.matchingCrcs) || (flags == 0 && hide.unknown)
                             || (flags != 0 && (flags & kFolderFlag) && hide.folders);
         if (!hidden)
-            m_fileList.appendRow(fileRowCells(files[i].file), qint32(i));
+            rows.files.push_back(qint32(i));
     }
-    if (gameId >= 0 && !hide.missing) {
+    if (!hide.missing) {
         for (size_t i = 0; i < files.size(); ++i) {
             const FileRecord &file = files[i].file;
             if ((file.flags & missingFile) && !SplitNameExt(file.name).base.isEmpty())
-                m_fileList.appendRow(fileRowCells(file), qint32(i));
+                rows.files.push_back(qint32(i));
         }
     }
+    return rows;
+}
+
+void CollectionScan::fillFileList()
+{
+    const FileListRows rows = fileListRows();
+    for (const QStringList &warning : rows.warnings)
+        m_fileList.appendRow(warning);
+    for (const qint32 i : rows.files)
+        m_fileList.appendRow(fileRowCells(m_shown.files[size_t(i)].file), i);
 }
 
 void CollectionScan::showFileVerdict()

@@ -7,6 +7,7 @@
 #include "audit/ZipRows.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -97,8 +98,14 @@ public:
 
     // Fills the file list for the first selected ZIP row, or for one row.
     // Each file row stands for a FileRow (fileRow); warning rows for none.
+    // The user's "Show Files" (the first form) is told why a ZIP that cannot
+    // be read shows no files.
     void showZipFiles();
     void showZipFiles(int row);
+    // As showZipFiles(row) for a reader of the records alone: row's ZIP is
+    // the shown one (shown(), fileListRows()) and the file list stays empty.
+    // false when there is no such row or its ZIP cannot be read.
+    bool readZipFiles(int row);
     // Empties the file list: no ZIP is shown any more.
     void clearFileList();
     // Shows the shown ZIP's files again (after a command changed it), with
@@ -123,7 +130,18 @@ public:
         QString commonFolder;            // its single top folder ("GAME\"), which the rows leave out
         std::vector<ShownEntry> entries; // by place in the directory; no name: no row
         std::vector<FileRow> files;      // in listing order, missing files included
+        QStringList repeatedNames;       // names the directory holds more than once
+        qint32 namelessCount = 0;        // entries stored without a name
     };
+    // The shown ZIP's file-list rows in the order the list shows them: the
+    // warning rows' cells, then the files the hide boxes leave in view, as
+    // indices into shown().files.
+    struct FileListRows
+    {
+        std::vector<QStringList> warnings;
+        std::vector<qint32> files;
+    };
+    FileListRows fileListRows() const;
     const ShownZip &shown() const { return m_shown; }
     // Its path relative to zipFolder; empty when none is shown.
     const QString &shownZip() const { return m_shown.relativePath; }
@@ -160,8 +178,22 @@ public:
     bool folderWarning = false; // the shown ZIP keeps everything in one folder
 
 private:
-    // Refills the file list from relative's directory, compared with gameId (-1: none).
-    void fillFileList(const QString &relative, qint32 gameId);
+    // Whether a ZIP could be read, and if not the reader's words for why.
+    struct ReadOutcome
+    {
+        bool readable = true;
+        QString reason;
+    };
+    // Makes row's ZIP the shown one and fills the file list from it.
+    ReadOutcome showRowFiles(int row);
+    // Makes relative's ZIP the shown one, its files compared with gameId
+    // (-1: none), and empties the file list; nothing is shown when the ZIP
+    // cannot be read.
+    ReadOutcome readShownZip(const QString &relative, qint32 gameId);
+    // Fills the emptied file list from the shown ZIP's records.
+    void fillFileList();
+    // The game whose verdicts the row's files get; -1 for none.
+    qint32 shownGame(const ZipRow &row) const;
     // match: the directory matched already (elsewhere); empty: matched here.
     void scanZipRow(int row, ZipDirectory directory, const std::optional<ListingMatch> &match, Progress &progress,
                     const ScanOptions &options);

@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace FileVerdict;
@@ -163,13 +164,12 @@ void putTwoDigits(QChar *&out, int value)
     *out++ = QChar(u'0' + value % 10);
 }
 
-} // namespace
+constexpr qsizetype kDateLength = 19;
+constexpr qsizetype kCrcLength = 8;
 
-QString formatDosDateTime(quint32 dosDateTime)
+// "%d/%02d/%02d %02d:%02d:%02d"; every field fits its width, the year has four digits.
+void putDosDateTime(QChar *out, quint32 dosDateTime)
 {
-    // "%d/%02d/%02d %02d:%02d:%02d"; every field fits its width, the year has four digits.
-    QString text(19, Qt::Uninitialized);
-    QChar *out = text.data();
     const int year = int((dosDateTime >> 25) & 0x7F) + 1980;
     putTwoDigits(out, year / 100);
     putTwoDigits(out, year % 100);
@@ -183,23 +183,66 @@ QString formatDosDateTime(quint32 dosDateTime)
     putTwoDigits(out, int((dosDateTime >> 5) & 0x3F));
     *out++ = u':';
     putTwoDigits(out, int(dosDateTime & 0x1F) * 2);
+}
+
+void putCrc(QChar *out, quint32 crc)
+{
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = QChar(u"0123456789abcdef"[(crc >> shift) & 0xF]);
+}
+
+// Decimal digits of value, written backwards so they end at end; the view of them.
+QStringView putDecimal(QChar *end, quint32 value)
+{
+    QChar *out = end;
+    do {
+        *--out = QChar(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return QStringView(out, end);
+}
+
+} // namespace
+
+QString formatDosDateTime(quint32 dosDateTime)
+{
+    QString text(kDateLength, Qt::Uninitialized);
+    putDosDateTime(text.data(), dosDateTime);
     return text;
 }
 
 QString formatCrc(quint32 crc)
 {
-    QString text(8, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = QChar(u"0123456789abcdef"[(crc >> shift) & 0xF]);
+    QString text(kCrcLength, Qt::Uninitialized);
+    putCrc(text.data(), crc);
     return text;
 }
 
 QStringList fileRowCells(const FileRecord &entry)
 {
-    const NameExt parts = SplitNameExt(entry.name);
-    return {fileColour(entry.flags).toString(),   parts.base,          parts.ext, QString::number(entry.size),
-            formatDosDateTime(entry.dosDateTime), formatCrc(entry.crc)};
+    QStringList cells;
+    cells.reserve(6);
+    visitFileRowCells(entry, [&cells](QStringView cell) { cells.append(cell.toString()); });
+    return cells;
+}
+
+void visitFileRowCells(const FileRecord &entry, const std::function<void(QStringView)> &cell)
+{
+    // Split at the last dot as SplitNameExt splits, without copying the parts:
+    // no dot, or only a leading one, leaves it all name.
+    const QStringView name = entry.name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    cell(QStringView(fileColour(entry.flags).text));
+    cell(dot > 0 ? name.left(dot) : name);
+    cell(dot > 0 ? name.mid(dot + 1) : QStringView());
+    QChar digits[10];
+    cell(putDecimal(std::end(digits), entry.size));
+    QChar date[kDateLength];
+    putDosDateTime(date, entry.dosDateTime);
+    cell(QStringView(date, kDateLength));
+    QChar crc[kCrcLength];
+    putCrc(crc, entry.crc);
+    cell(QStringView(crc, kCrcLength));
 }
 
 bool catalogueHasCrc(const Catalogue &catalogue, quint32 crc)

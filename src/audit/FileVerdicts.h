@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <functional>
 
 class Catalogue;
 struct FileRecord;
@@ -26,6 +29,10 @@ QString formatCrc(quint32 crc);
 // The file list's six cells for one listing entry: colour, name, type, size,
 // date, crc.
 QStringList fileRowCells(const FileRecord &entry);
+// The same six cells, each handed to cell in column order as a view that
+// lives only during the call: "-audit -files" writes them out as they come,
+// without six strings per file.
+void visitFileRowCells(const FileRecord &entry, const std::function<void(QStringView)> &cell);
 
 // Whether any catalogue file has this CRC-32 (whatever its size).
 bool catalogueHasCrc(const Catalogue &catalogue, quint32 crc);

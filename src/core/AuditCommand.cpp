@@ -2,6 +2,7 @@
 
 #include "archive/ZipVerify.h"
 #include "audit/AuditTypes.h"
+#include "audit/FileVerdicts.h"
 #include "audit/ZipRows.h"
 #include "base/ListTable.h"
 #include "base/OneLineText.h"
@@ -49,18 +50,40 @@ private:
     std::vector<std::pair<bool, QString>> m_messages;
 };
 
+void writeCell(QTextStream &out, const QString &cell)
+{
+    out << '\t';
+    // Most cells need no escape: written as they are, without a copy.
+    if (needsOneLineEscape(cell))
+        out << oneLineText(cell);
+    else
+        out << cell;
+}
+
 void writeRecord(QTextStream &out, const char *kind, const QStringList &cells)
 {
     out << kind;
-    for (const QString &cell : cells) {
-        out << '\t';
-        // Most cells need no escape: written as they are, without a copy.
-        if (needsOneLineEscape(cell))
-            out << oneLineText(cell);
-        else
-            out << cell;
-    }
+    for (const QString &cell : cells)
+        writeCell(out, cell);
     out << '\n';
+}
+
+// The shown ZIP's file rows as the file list would show them, written from
+// their records: no table is filled, and no cell is made a string of its own.
+void writeShownFiles(QTextStream &out, const CollectionScan &scan)
+{
+    const CollectionScan::FileListRows rows = scan.fileListRows();
+    for (const QStringList &warning : rows.warnings)
+        writeRecord(out, "file", warning);
+    const std::vector<FileRow> &files = scan.shown().files;
+    for (const qint32 i : rows.files) {
+        out << "file";
+        visitFileRowCells(files[size_t(i)].file, [&out](QStringView cell) {
+            // A view of the cell, not a copy of it.
+            writeCell(out, QString::fromRawData(cell.data(), cell.size()));
+        });
+        out << '\n';
+    }
 }
 
 // Every scored row's ZIP decompressed (both cores), then every row written
@@ -167,14 +190,11 @@ int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
 
     // With -verify the row gets one more cell, written once its ZIP was checked.
     const ListTable &zipList = session.zipList;
-    const ListTable &fileList = session.fileList;
     auto writeRow = [&](int row, const QStringList &extraCells) {
         writeRecord(out, "zip", zipList.rowCells(row) + extraCells);
-        if (!a.files)
-            return;
-        session.scan.showZipFiles(row);
-        for (int fileRow = 0; fileRow < fileList.rowCount(); ++fileRow)
-            writeRecord(out, "file", fileList.rowCells(fileRow));
+        // A ZIP that cannot be read was reported by its scan, and has no files.
+        if (a.files && session.scan.readZipFiles(row))
+            writeShownFiles(out, session.scan);
     };
     ScanOptions options;
     options.rowScanned = [&](int row) {

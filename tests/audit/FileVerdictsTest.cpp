@@ -2,6 +2,8 @@
 
 #include "audit/FileVerdicts.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -284,14 +286,82 @@ TEST_F(BuriedZip, RowWithoutGameShowsBlackRowsAndUnknownHidesAllButFolders)
     EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Warning, all files inside folder"), QStringLiteral("SUB\\")}));
 }
 
-TEST(FileVerdicts, UnreadableZipLeavesTheListEmpty)
+// The file list's rows as -audit -files gets them: from the records alone,
+// the list itself left empty.
+std::vector<QStringList> rowsFromRecords(AuditFixture &f, int row)
 {
-    AuditFixture f;
-    testutil::writeFile(f.folder() + QStringLiteral("/BAD.ZIP"), "not a zip");
-    f.scan.listZips();
     f.fileList.appendRow({QStringLiteral("0x000000"), QStringLiteral("old")});
-    f.showRow(0);
+    EXPECT_TRUE(f.scan.readZipFiles(row));
     EXPECT_EQ(f.fileList.rowCount(), 0);
+    const CollectionScan::FileListRows rows = f.scan.fileListRows();
+    std::vector<QStringList> cells = rows.warnings;
+    for (const qint32 i : rows.files) {
+        QStringList file;
+        visitFileRowCells(f.scan.shown().files[size_t(i)].file, [&file](QStringView cell) { file << cell.toString(); });
+        cells.push_back(file);
+    }
+    return cells;
+}
+
+std::vector<QStringList> rowsOfTheList(const AuditFixture &f)
+{
+    std::vector<QStringList> cells;
+    for (int r = 0; r < f.fileList.rowCount(); ++r)
+        cells.push_back(f.fileList.rowCells(r));
+    return cells;
+}
+
+TEST_F(BuriedZip, RecordsAloneGiveTheRowsTheListShowsUnderEveryHideBox)
+{
+    // A second ZIP with a name stored twice and a nameless entry, matched to no game.
+    ZipBuilder dup;
+    dup.add(QStringLiteral("A.TXT"), "1").add(QStringLiteral("A.TXT"), "22").add(QString(), "nameless");
+    ASSERT_TRUE(dup.write(f.folder() + QStringLiteral("/DUP.ZIP")));
+    f.scan.listZips();
+    f.zipList.selectAll();
+    f.scan.scanSelectedZips();
+
+    using Hide = CollectionScan::HideBoxes;
+    for (const Hide &hide :
+         {Hide{}, Hide{.matchingCrcs = true}, Hide{.unknown = true}, Hide{.folders = true, .missing = true}}) {
+        f.scan.hide = hide;
+        for (int row = 0; row < f.zipList.rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            const std::vector<QStringList> records = rowsFromRecords(f, row);
+            EXPECT_EQ(f.scan.shownZip(), f.zipList.cell(row, ZipColumn::filename));
+            f.showRow(row);
+            EXPECT_EQ(records, rowsOfTheList(f));
+        }
+    }
+}
+
+TEST(FileVerdicts, ShowingAZipThatCannotBeReadSaysWhyOnce)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // empty: the ZIP is gone since it was listed
+        QString reason;
+    };
+    for (const Case &c : {Case{"damaged", "not a zip", QStringLiteral("not a ZIP archive, or a damaged one")},
+                          Case{"deleted", {}, QStringLiteral("No such file or directory")}}) {
+        SCOPED_TRACE(c.name);
+        AuditFixture f;
+        const QString path = f.folder() + QStringLiteral("/BAD.ZIP");
+        testutil::writeFile(path, c.bytes.isEmpty() ? QByteArray("PK") : c.bytes);
+        f.scan.listZips();
+        if (c.bytes.isEmpty())
+            QFile::remove(path);
+        f.fileList.appendRow({QStringLiteral("0x000000"), QStringLiteral("old")});
+        f.showRow(0);
+        EXPECT_EQ(f.fileList.rowCount(), 0);
+        EXPECT_TRUE(f.scan.shownZip().isEmpty());
+        EXPECT_EQ(f.prompter.texts(Kind::Warning), QStringList{QStringLiteral("Cannot read ZIP file: ") + path
+                                                               + QStringLiteral(" (") + c.reason + u')'});
+        // Reading the records alone is for callers that report on their own.
+        EXPECT_FALSE(f.scan.readZipFiles(0));
+        EXPECT_EQ(f.prompter.messages.size(), 1u);
+    }
 }
 
 TEST(FileColour, CaseOnlyColumnDiffersWhereItShould)
