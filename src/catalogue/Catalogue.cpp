@@ -85,6 +85,7 @@ GameRecord &Catalogue::startGame(const QString &name, std::size_t fileCount)
     while (!m_hashes.empty() && m_hashes.back().key >= firstKey)
         m_hashes.pop_back();
     // Exactly as many records as files: a catalogue holds millions of them.
+    const FileTablePool::Use pool(m_filePool.get());
     added.files.reserve(fileCount);
     return added;
 }
@@ -148,7 +149,11 @@ bool Catalogue::insertCatalogueFile(const QString &name, quint32 size, quint32 c
     return true;
 }
 
-void Catalogue::beginBulkInsert() { m_contentIndex.beginBulk(); }
+void Catalogue::beginBulkInsert()
+{
+    m_contentIndex.beginBulk();
+    m_filePool = std::make_unique<FileTablePool>();
+}
 
 void Catalogue::reserve(qsizetype games, qsizetype files)
 {
@@ -158,7 +163,12 @@ void Catalogue::reserve(qsizetype games, qsizetype files)
     m_contentIndex.reserveBulk(std::size_t(qMax<qsizetype>(files, 0)));
 }
 
-void Catalogue::endBulkInsert() { sharedKeyCount = qint32(sharedKeyCount + m_contentIndex.endBulk()); }
+void Catalogue::endBulkInsert()
+{
+    // The tables keep their blocks; only the one being filled is let go.
+    m_filePool.reset();
+    sharedKeyCount = qint32(sharedKeyCount + m_contentIndex.endBulk());
+}
 
 GameRecord &Catalogue::game(qint32 id)
 {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The in-memory form of one loaded DAT: games by id, the content index, the
@@ -113,6 +114,8 @@ private:
     std::vector<GameShape> m_shapes; // of the games addGame completed
     ContentIndex m_contentIndex;
     GameRecord m_scratchGame;
+    // The games' file tables during a bulk insert; none at other times.
+    std::unique_ptr<FileTablePool> m_filePool;
 
     // Raw digests, sorted by key (game id << 32 | file index).
     struct HashRow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/FileRecord.h"
+#include "catalogue/FileTablePool.h"
 #include "catalogue/GameIdList.h"
 
 #include <QByteArray>
@@ -11,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// A game's files; a DAT load cuts these tables out of shared blocks.
+using FileTable = std::vector<FileRecord, FileTableAllocator<FileRecord>>;
+
 // One catalogue entry, i.e. one ZIP the collection should contain.
 struct GameRecord
 {
@@ -20,7 +24,7 @@ struct GameRecord
     quint32 totalSize = 0;  // wraps modulo 2^32
     // Files by their 0-based index in the game block; indexes are dense, so a
     // vector keeps index order at a fraction of a tree's memory.
-    std::vector<FileRecord> files;
+    FileTable files;
 };
 
 struct GameShape

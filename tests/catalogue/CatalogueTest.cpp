@@ -397,4 +397,50 @@ TEST(CatalogueGames, AddedFilesKeepOnlyReaderFlags)
     EXPECT_EQ(catalogue.findGame(0)->files[0].flags, kUndatedFileFlag);
 }
 
+// A bulk load cuts the games' file tables out of shared blocks: games of
+// several blocks and one too big for a block keep their files when copied,
+// moved out, grown afterwards, and after the catalogue itself is gone.
+TEST(CatalogueGames, FilesLoadedInBulkOutliveTheirCatalogue)
+{
+    const auto files = [](int count, quint32 seed) {
+        std::vector<FileRecord> records(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            records[std::size_t(i)].name = u"F%1"_s.arg(i);
+            records[std::size_t(i)].size = seed + quint32(i) + 1; // no empty file: those are keyed by name
+            records[std::size_t(i)].crc = seed * 7 + quint32(i);
+        }
+        return records;
+    };
+    const auto holds = [](const FileTable &table, int count, quint32 seed) {
+        if (table.size() != std::size_t(count))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const FileRecord &file = table[std::size_t(i)];
+            if (file.name != u"F%1"_s.arg(i) || file.size != seed + quint32(i) + 1 || file.crc != seed * 7 + quint32(i))
+                return false;
+        }
+        return true;
+    };
+    constexpr int kGames = 3000;
+    constexpr int kHuge = 10000;
+    auto catalogue = std::make_unique<Catalogue>();
+    {
+        const Catalogue::BulkInsert bulk(*catalogue);
+        for (int id = 0; id < kGames; ++id)
+            catalogue->addGame(u"G%1.zip"_s, files(20, quint32(id)), 0);
+        catalogue->addGame(u"Huge.zip"_s, files(kHuge, 99), 0);
+    }
+    const GameRecord copied = *catalogue->findGame(1);
+    const GameRecord moved = std::move(catalogue->game(kGames - 1));
+    FileTable huge = std::move(catalogue->game(kGames).files);
+    FileTable grown = std::move(catalogue->game(2).files);
+    grown.push_back(files(21, 2).back());
+    ASSERT_TRUE(holds(catalogue->findGame(0)->files, 20, 0));
+    catalogue.reset();
+    EXPECT_TRUE(holds(copied.files, 20, 1));
+    EXPECT_TRUE(holds(moved.files, 20, kGames - 1));
+    EXPECT_TRUE(holds(huge, kHuge, 99));
+    EXPECT_TRUE(holds(grown, 21, 2));
+}
+
 } // namespace

@@ -171,7 +171,7 @@ TEST_F(XmlDatReader, HashesAndMissingDatesAreKeptWithTheFile)
               (FileHashes{"0123456789abcdef0123456789abcdef", "da39a3ee5e6b4b0d3255bfef95601890afd80709"}));
     EXPECT_EQ(catalogue.fileHashes(0, 1), FileHashes{});
     EXPECT_EQ(catalogue.fileHashes(0, 2), (FileHashes{{}, "0123456789012345678901234567890123456789"}));
-    const std::vector<FileRecord> &files = catalogue.findGame(0)->files;
+    const FileTable &files = catalogue.findGame(0)->files;
     EXPECT_EQ(files[0].flags & kUndatedFileFlag, 0u);
     EXPECT_EQ(files[0].dosDateTime, 0x1D846000u);
     EXPECT_EQ(files[1].flags & kUndatedFileFlag, kUndatedFileFlag);
