@@ -2,6 +2,7 @@
 
 #include "catalogue/DatWriter.h"
 #include "core/CurationSession.h"
+#include "core/RowRescan.h"
 #include "ui/CDATFileInfoDlg.h"
 #include "ui/CDBEntryDlg.h"
 #include "ui/CNewFilenameDlg.h"
@@ -42,6 +43,8 @@ void CommandDialogs::openAdvertDetector()
     const AdvertJunk junk{m_session.junkArchivePath, m_session.workingFolder(), &m_session.journal};
     adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, junk, m_parent);
     detector.exec();
+    // The removals changed ZIPs the list may show: their rows are scanned again.
+    rescanChangedZips(m_session, detector.changedFiles(), m_prompter);
     settings.adScanFolder = detector.scanFolder();
     settings.spamSampleFolder = detector.paths().spamSamples;
     settings.hamSampleFolder = detector.paths().hamSamples;

@@ -194,6 +194,7 @@ void adQuellionDlg::removeSelectedAdverts()
         m_junk.journal ? m_junk.journal->beginRun(QStringLiteral("Remove from these ZIPs")) : nullptr;
     const AdvertRemovalReport report =
         removeAdverts(chosen, m_junk.junkArchive, m_junk.workingFolder, m_prompter, run ? *run : unjournaled());
+    m_changedFiles += report.changed;
     QString text = QStringLiteral("Removed %1 advert file(s) from %2 ZIP(s).").arg(report.removed).arg(report.zips);
     // What stays is listed again, with the rows not chosen.
     for (const KeptAdvert &kept : report.kept) {

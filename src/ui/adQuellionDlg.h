@@ -62,6 +62,8 @@ public:
 
     // "Remove from these ZIPs" on the selected rows of the advert list.
     void removeSelectedAdverts();
+    // Every ZIP the removals changed while the window was open, so their rows can be scanned again.
+    const QStringList &changedFiles() const { return m_changedFiles; }
 
 private:
     ReviewAnswer reviewAdvert(const QString &caption, const QString &text) override;
@@ -73,6 +75,7 @@ private:
     AdvertJunk m_junk;
     AdvertDetector m_detector;
     std::vector<AdvertFinding> m_listed;
+    QStringList m_changedFiles;
     ListTable m_adverts;
     QPushButton *m_loadButton;
     QPushButton *m_trainSpamButton;

@@ -98,7 +98,8 @@ TEST_F(ZipListKeys, DeleteAsksThenTakesTheZipsAway)
     m_prompter.answerQuestion(true);
     QTest::keyClick(list(), Qt::Key_Delete);
     qputenv("XDG_DATA_HOME", oldDataHome);
-    EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question), QStringList{QStringLiteral("Delete 2 file(s)?")});
+    EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question),
+              QStringList{QStringLiteral("Move 2 ZIP(s) to the trash?")});
     EXPECT_EQ(zipFiles(), QStringList{QStringLiteral("BETA.ZIP")});
     ASSERT_EQ(zips().rowCount(), 1);
     EXPECT_EQ(zips().cell(0, ZipColumn::filename), QStringLiteral("BETA.ZIP"));
