@@ -61,6 +61,11 @@ ColourCell colourOf(const ZipRow &row)
 
 } // namespace
 
+bool holdsWholeGame(RowMatch match)
+{
+    return match == RowMatch::Perfect || match == RowMatch::Rename || match == RowMatch::ExtraFiles;
+}
+
 std::optional<qint32> ZipRow::matchedGame() const
 {
     if (!judged() || !verdict)

@@ -77,6 +77,10 @@ struct ZipRow
     bool judged() const { return state == State::Judged; }
 };
 
+// A ZIP matched this way holds every file of its game (perhaps under another
+// name, perhaps with more): the game is had, not missed.
+bool holdsWholeGame(RowMatch match);
+
 // The row after its ZIP was renamed to relative: no verdict stands for the
 // new name until it is scanned, but the row keeps its colour and numbers.
 ZipRow renamedRow(ZipRow row, const QString &relative);

@@ -22,11 +22,6 @@ ColourCell gameColour(const GameRecord &game, GameHolding holding)
     return marked ? colour.tinted(CellColours::markerTint) : colour;
 }
 
-bool holdsWholeGame(RowMatch match)
-{
-    return match == RowMatch::Perfect || match == RowMatch::Rename || match == RowMatch::ExtraFiles;
-}
-
 } // namespace
 
 CurationSession::CurationSession(const QString &programFolder, Prompter &prompter)

@@ -51,11 +51,6 @@ private:
     YearTally m_vague;
 };
 
-bool holdsWholeGame(RowMatch match)
-{
-    return match == RowMatch::Perfect || match == RowMatch::Rename || match == RowMatch::ExtraFiles;
-}
-
 } // namespace
 
 std::vector<YearTally> yearTalliesOfDatabase(const CollectionDb &db, int lastYear)
