@@ -244,7 +244,7 @@ int main(int argc, char **argv)
                 QTextStream out(&devNull);
                 AuditRequest request{.dat = dat, .folder = folder + QStringLiteral("/zips"), .files = files};
                 CurationSession session(folder, prompter);
-                session.flags.quietMode = true;
+                session.flags().quietMode = true;
                 return (long long)runAudit(session, request, out);
             });
         };

@@ -90,7 +90,7 @@ int runMode(const char *mode, const QString &folder)
     devNull.open(QIODevice::WriteOnly);
     QTextStream out(&devNull);
     CurationSession session(folder, prompter);
-    session.flags.quietMode = true;
+    session.flags().quietMode = true;
     const QString dat = folder + QStringLiteral("/bench.dat");
     const QString zips = folder + QStringLiteral("/zips");
     if (std::strcmp(mode, "audit") == 0)

@@ -144,9 +144,9 @@ int runWindow(int argc, char **argv, const QString &programFolder, const QString
     QApplication::processEvents();
 
     // As -audit does: the ignore list on, every ZIP scanned.
-    app.session.ignoreList.ignoreEnabled = true;
-    app.session.scan.autoScan = true;
-    FirstScoredPaint firstPaint(*window.zipListCtrl(), app.session.scan.zipRows(), prompter.answered);
+    app.session.ignoreList().ignoreEnabled = true;
+    app.session.scan().autoScan = true;
+    FirstScoredPaint firstPaint(*window.zipListCtrl(), app.session.scan().zipRows(), prompter.answered);
     window.run(CommandId::BrowseZipFolder);
     WindowFigures figures;
     figures.scanSeconds = double(prompter.answered.nsecsElapsed()) / 1e9;
@@ -154,7 +154,7 @@ int runWindow(int argc, char **argv, const QString &programFolder, const QString
     QApplication::processEvents();
     figures.firstRowsSeconds = firstPaint.seconds >= 0 ? firstPaint.seconds
                                                        : double(prompter.answered.nsecsElapsed()) / 1e9;
-    const ZipRows &rows = app.session.scan.zipRows();
+    const ZipRows &rows = app.session.scan().zipRows();
     for (int row = 0; row < rows.rowCount(); ++row)
         figures.scoredRows += rows.at(row) && rows.at(row)->scanned() ? 1 : 0;
     std::printf("%.6f %.6f %d\n", figures.scanSeconds, figures.firstRowsSeconds, figures.scoredRows);

@@ -16,9 +16,9 @@ CTarvolendApp::CTarvolendApp(const QString &programFolder, Prompter &prompter) :
 
 void CTarvolendApp::applyCommandLine(const CommandLine &commandLine)
 {
-    session.flags.quietMode = commandLine.quietMode;
-    session.flags.commitMode = commandLine.commitMode;
-    session.flags.autoAdd = commandLine.autoAdd;
+    session.flags().quietMode = commandLine.quietMode;
+    session.flags().commitMode = commandLine.commitMode;
+    session.flags().autoAdd = commandLine.autoAdd;
 }
 
 int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *out)
@@ -48,10 +48,10 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
         return status;
     }
     case CommandLine::Mode::MakeDat:
-        return runMakeDat(commandLine.fileArgument, session.programFolder, prompter, session.flags.quietMode);
+        return runMakeDat(commandLine.fileArgument, session.programFolder(), prompter, session.flags().quietMode);
     case CommandLine::Mode::MakeDats:
-        return runMakeDats(commandLine.fileArgument, session.programFolder, session.settings, prompter,
-                           session.flags.quietMode);
+        return runMakeDats(commandLine.fileArgument, session.programFolder(), session.settings(), prompter,
+                           session.flags().quietMode);
     case CommandLine::Mode::Audit:
     case CommandLine::Mode::FixDat: {
         const bool audit = commandLine.mode == CommandLine::Mode::Audit;
@@ -73,15 +73,15 @@ int runBatchMode(CTarvolendApp &app, const CommandLine &commandLine, std::FILE *
         }
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = runFix(session, *commandLine.fix, session.journal, stream);
+        const int status = runFix(session, *commandLine.fix, session.journal(), stream);
         stream.flush();
         return status;
     }
     case CommandLine::Mode::Undo: {
         QTextStream stream(out);
         stream.setEncoding(QStringConverter::Utf8);
-        const int status = commandLine.undoList ? listRuns(session.journal, stream)
-                                                : undoLastRun(session.journal, stream, prompter);
+        const int status = commandLine.undoList ? listRuns(session.journal(), stream)
+                                                : undoLastRun(session.journal(), stream, prompter);
         stream.flush();
         return status;
     }

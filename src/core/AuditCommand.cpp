@@ -91,7 +91,7 @@ void writeShownFiles(QTextStream &out, const CollectionScan &scan)
 // cell; why a ZIP is bad or cannot be checked goes to the user (standard error).
 void verifyAndWriteRows(CurationSession &session, const std::function<void(int, const QStringList &)> &writeRow)
 {
-    const ZipRows &zipRows = session.scan.zipRows();
+    const ZipRows &zipRows = session.scan().zipRows();
     std::vector<int> scored;
     for (int row = 0; row < zipRows.rowCount(); ++row) {
         if (const ZipRow *record = zipRows.at(row); record && record->judged())
@@ -108,7 +108,7 @@ void verifyAndWriteRows(CurationSession &session, const std::function<void(int, 
                 session.prompter().warning((verdict.outcome == ZipVerdict::Outcome::Bad
                                                 ? QStringLiteral("Damaged ZIP file: ")
                                                 : QStringLiteral("Cannot check ZIP file: "))
-                                           + session.scan.zipFolder + zipRows.relativePath(row) + QStringLiteral(" (")
+                                           + session.scan().zipFolder + zipRows.relativePath(row) + QStringLiteral(" (")
                                            + verdict.reason + u')');
         }
         writeRow(row, {marker});
@@ -127,12 +127,12 @@ bool auditFolder(CurationSession &session, const AuditRequest &request, ScanOpti
         return false;
     }
 
-    session.ignoreList.ignoreEnabled = true;
+    session.ignoreList().ignoreEnabled = true;
     // A missing file is reported and the audit goes on with an empty list.
-    session.ignoreList.loadIgnoreList(prompter);
+    session.ignoreList().loadIgnoreList(prompter);
 
-    session.catalogue.datPath = request.dat;
-    CollectionScan &scan = session.scan;
+    session.catalogue().datPath = request.dat;
+    CollectionScan &scan = session.scan();
     scan.recursive = request.recurse;
     scan.zipFolder = folder;
     if (!scan.zipFolder.endsWith(u'/'))
@@ -154,7 +154,7 @@ bool auditFolder(CurationSession &session, const AuditRequest &request, ScanOpti
         datUsable = loaded.usable();
         // Refused at its first game, the DAT would make every ZIP unknown and
         // every game missing: that is no audit, whatever else it holds.
-        if (loaded.status == DatReadResult::Status::Corrupt && session.catalogue.gameCount == 0) {
+        if (loaded.status == DatReadResult::Status::Corrupt && session.catalogue().gameCount == 0) {
             prompter.warning(QStringLiteral("No game could be loaded from ") + request.dat);
             datUsable = false;
         }
@@ -166,7 +166,7 @@ bool auditFolder(CurationSession &session, const AuditRequest &request, ScanOpti
     HeadlessDialogs dialogs;
     CommandContext context{session, prompter, dialogs};
     runCommand(CommandId::RefreshZipList, context);
-    ListTable &zipList = session.zipList;
+    ListTable &zipList = session.zipList();
     zipList.selectAll();
 
     // Each row is told as soon as it is scored, from the one reading of its
@@ -189,12 +189,12 @@ int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
     Prompter &prompter = session.prompter();
 
     // With -verify the row gets one more cell, written once its ZIP was checked.
-    const ListTable &zipList = session.zipList;
+    const ListTable &zipList = session.zipList();
     auto writeRow = [&](int row, const QStringList &extraCells) {
         writeRecord(out, "zip", zipList.rowCells(row) + extraCells);
         // A ZIP that cannot be read was reported by its scan, and has no files.
-        if (a.files && session.scan.readZipFiles(row))
-            writeShownFiles(out, session.scan);
+        if (a.files && session.scan().readZipFiles(row))
+            writeShownFiles(out, session.scan());
     };
     ScanOptions options;
     options.rowScanned = [&](int row) {
@@ -213,7 +213,7 @@ int runAudit(CurationSession &session, const AuditRequest &a, QTextStream &out)
         AuditReportOptions options;
         options.detailed = true;
         options.includePerfect = true;
-        const ReportFileResult written = writeAuditReportFile(a.report, session.catalogue, session.scan.zipRows(),
+        const ReportFileResult written = writeAuditReportFile(a.report, session.catalogue(), session.scan().zipRows(),
                                                               options, QDateTime::currentDateTime());
         if (!written) {
             prompter.warning(QStringLiteral("Failed to create ") + a.report + QStringLiteral(" (") + written.reason

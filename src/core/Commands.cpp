@@ -22,24 +22,24 @@ namespace {
 
 bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
 bool always(const CurationSession &) { return true; }
-bool datLoaded(const CurationSession &s) { return s.catalogue.datLoaded; }
+bool datLoaded(const CurationSession &s) { return s.catalogue().datLoaded; }
 
 void showGameFiles(CurationSession &s)
 {
-    const int row = s.gameList.firstSelectedRow();
+    const int row = s.gameList().firstSelectedRow();
     if (row < 0)
         return;
-    const QString name = s.gameList.cell(row, GameColumn::name);
-    s.scan.clearFileList();
-    for (quint32 id = 0; id < s.catalogue.gameCount; ++id) {
-        const GameRecord *game = s.catalogue.findGame(qint32(id));
+    const QString name = s.gameList().cell(row, GameColumn::name);
+    s.scan().clearFileList();
+    for (quint32 id = 0; id < s.catalogue().gameCount; ++id) {
+        const GameRecord *game = s.catalogue().findGame(qint32(id));
         if (!game || game->name != name)
             continue;
         for (const FileRecord &file : game->files) {
             QStringList cells = fileRowCells(file);
             cells[FileColumn::colour] = CellColours::plain.toString();
             cells[FileColumn::crc] = QString::number(file.crc, 16);
-            s.fileList.appendRow(cells);
+            s.fileList().appendRow(cells);
         }
         break;
     }
@@ -47,25 +47,25 @@ void showGameFiles(CurationSession &s)
 
 void toggleDatView(CurationSession &s)
 {
-    s.datView = !s.datView;
-    s.scan.clearFileList();
-    if (!s.datView)
+    s.setDatView(!s.datView());
+    s.scan().clearFileList();
+    if (!s.datView())
         return;
     // The game the selected row proposes, or one named like its ZIP.
     QString wanted;
-    if (const ZipRow *row = s.scan.zipRows().at(s.zipList.firstSelectedRow()); row && row->judged()) {
+    if (const ZipRow *row = s.scan().zipRows().at(s.zipList().firstSelectedRow()); row && row->judged()) {
         wanted = row->proposedName();
         if (wanted.isEmpty())
             wanted = row->relativePath;
     }
     // Scans since it was last shown change what the games' colours say.
     s.updateGameList();
-    s.gameList.deselectAll();
+    s.gameList().deselectAll();
     if (wanted.isEmpty())
         return;
-    for (int r = 0; r < s.gameList.rowCount(); ++r) {
-        if (s.gameList.cell(r, GameColumn::name) == wanted) {
-            s.gameList.select(r);
+    for (int r = 0; r < s.gameList().rowCount(); ++r) {
+        if (s.gameList().cell(r, GameColumn::name) == wanted) {
+            s.gameList().select(r);
             showGameFiles(s);
             return;
         }
@@ -75,12 +75,12 @@ void toggleDatView(CurationSession &s)
 void loadDatFromChooser(CommandContext &c)
 {
     CurationSession &s = c.session;
-    const QString path = c.prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."), s.catalogue.datPath,
+    const QString path = c.prompter.chooseOpenFile(QStringLiteral("Gimme a dat file please..."), s.catalogue().datPath,
                                                    QStringLiteral("dat files (*.dat)"));
     if (path.isEmpty())
         return;
-    s.catalogue.datPath = path;
-    s.settings.datFolders = path;
+    s.catalogue().datPath = path;
+    s.settings().datFolders = path;
     storeSetting(QStringLiteral("datFolders"), path);
     s.loadDat();
 }
@@ -88,7 +88,7 @@ void loadDatFromChooser(CommandContext &c)
 void makeDat(CommandContext &c)
 {
     CurationSession &s = c.session;
-    makeDatFile(s.scan.zipFolder, s.catalogue, s.zipListing, s.settings, c.prompter,
+    makeDatFile(s.scan().zipFolder, s.catalogue(), s.zipListing(), s.settings(), c.prompter,
                 [&c](MakeDatChoices &choices) { return c.dialogs.askMakeDatChoices(choices); });
 }
 
@@ -114,12 +114,12 @@ std::vector<Command> buildCommands()
          always,
          [](C &c) {
              S &s = c.session;
-             s.scan.autoAddUnknown = false;
+             s.scan().autoAddUnknown = false;
              const bool autoAdd = c.dialogs.openSettingsAndTools();
              // A load in there replaced the catalogue behind an open DAT view.
-             if (s.datView && !s.gameListFilled)
+             if (s.datView() && !s.gameListFilled())
                  s.fillGameList();
-             s.scan.autoAddUnknown = autoAdd;
+             s.scan().autoAddUnknown = autoAdd;
          }},
         {Id::ToggleDatView,
          QStringLiteral("DAT view"),
@@ -133,31 +133,31 @@ std::vector<Command> buildCommands()
          {},
          Scope::Window,
          false,
-         [](const S &s) { return s.datView; },
+         [](const S &s) { return s.datView(); },
          [](C &c) {
              S &s = c.session;
-             s.missingGamesOnly = !s.missingGamesOnly;
+             s.setMissingGamesOnly(!s.missingGamesOnly());
              // The game whose files were shown may have left the list.
-             s.scan.clearFileList();
+             s.scan().clearFileList();
              s.fillGameList();
          }},
         {Id::RefreshZipList, QStringLiteral("Refresh"), QStringLiteral("F5"), Scope::ZipList, true, always,
          [](C &c) { c.session.refreshZipList(); }},
         // Offered without a catalogue too: it then says what is missing rather than being greyed without a word.
         {Id::ScanSelected, QStringLiteral("Scan"), QStringLiteral("S"), Scope::ZipList, true,
-         [](const S &s) { return !s.datView && s.zipList.rowCount() > 0; }, [](C &c) { c.session.scanZips(); }},
+         [](const S &s) { return !s.datView() && s.zipList().rowCount() > 0; }, [](C &c) { c.session.scanZips(); }},
         {Id::ShowZipFiles, QStringLiteral("Show Files"), QStringLiteral("\\"), Scope::ZipList, false,
-         [](const S &s) { return !s.datView && hasSelection(s.zipList); },
+         [](const S &s) { return !s.datView() && hasSelection(s.zipList()); },
          [](C &c) {
-             if (!c.session.datView)
-                 c.session.scan.showZipFiles();
+             if (!c.session.datView())
+                 c.session.scan().showZipFiles();
          }},
         {Id::ShowGameFiles,
          QStringLiteral("Show Files"),
          {},
          Scope::GameList,
          false,
-         [](const S &s) { return hasSelection(s.gameList); },
+         [](const S &s) { return hasSelection(s.gameList()); },
          [](C &c) { showGameFiles(c.session); }},
         {Id::AddToDatabase,
          QStringLiteral("Add to database"),
@@ -166,8 +166,8 @@ std::vector<Command> buildCommands()
          true,
          always,
          [](C &c) {
-             c.session.scan.appendGameFromListing();
-             c.session.gameListFilled = false;
+             c.session.scan().appendGameFromListing();
+             c.session.setGameListFilled(false);
          }},
         {Id::AddToDat,
          QStringLiteral("Add to .dat file"),
@@ -178,21 +178,21 @@ std::vector<Command> buildCommands()
          [](C &c) {
              S &s = c.session;
              // A game already in the catalogue is not written to the DAT twice.
-             if (!s.scan.appendGameFromListing())
+             if (!s.scan().appendGameFromListing())
                  return;
-             s.gameListFilled = false;
-             appendGameToDat(s.catalogue, s.scan.shownZipPath(), s.zipListing, c.prompter);
+             s.setGameListFilled(false);
+             appendGameToDat(s.catalogue(), s.scan().shownZipPath(), s.zipListing(), c.prompter);
          }},
         {Id::ViewFile,
          QStringLiteral("View File"),
          {},
          Scope::FileList,
          true,
-         [](const S &s) { return s.fileList.selectedRows().size() == 1; },
+         [](const S &s) { return s.fileList().selectedRows().size() == 1; },
          [](C &c) {
              const S &s = c.session;
              // The ZIP the list shows: a scan since may have refilled the listing.
-             ViewZipFile(s.datView, s.scan, s.fileList, s.workingFolder(), c.prompter, c.dialogs);
+             ViewZipFile(s.datView(), s.scan(), s.fileList(), s.workingFolder(), c.prompter, c.dialogs);
          }},
         {Id::AddToIgnoreList,
          QStringLiteral("Add to Ignore List"),
@@ -200,14 +200,14 @@ std::vector<Command> buildCommands()
          Scope::FileList,
          true,
          always,
-         [](C &c) { addSelectionToIgnoreList(c.session.ignoreList, c.session.fileList, c.prompter); }},
+         [](C &c) { addSelectionToIgnoreList(c.session.ignoreList(), c.session.fileList(), c.prompter); }},
         {Id::FileInfo,
          QStringLiteral("File Info"),
          {},
          Scope::FileList,
          true,
          always,
-         [](C &c) { c.session.scan.showFileVerdict(); }},
+         [](C &c) { c.session.scan().showFileVerdict(); }},
         {Id::LoadDat, QStringLiteral("Load .DAT"), {}, Scope::SettingsAndTools, true, always, loadDatFromChooser},
         {Id::ShowDatInfo,
          QStringLiteral(".DAT info"),
@@ -215,14 +215,14 @@ std::vector<Command> buildCommands()
          Scope::SettingsAndTools,
          true,
          datLoaded,
-         [](C &c) { c.dialogs.showDatInfo(c.session.catalogue); }},
+         [](C &c) { c.dialogs.showDatInfo(c.session.catalogue()); }},
         {Id::MakeDat, QStringLiteral("Make a .dat file"), {}, Scope::SettingsAndTools, true, always, makeDat},
         {Id::VerifySelected,
          QStringLiteral("Verify Contents"),
          {},
          Scope::ZipList,
          true,
-         [](const S &s) { return hasSelection(s.zipList); },
+         [](const S &s) { return hasSelection(s.zipList()); },
          [](C &c) { verifySelectedZips(c.session, c.prompter); }},
         {Id::EditIgnoreList,
          QStringLiteral("Ignore files configuration"),
@@ -230,13 +230,13 @@ std::vector<Command> buildCommands()
          Scope::SettingsAndTools,
          true,
          always,
-         [](C &c) { c.dialogs.editIgnoreList(c.session.ignoreList); }},
+         [](C &c) { c.dialogs.editIgnoreList(c.session.ignoreList()); }},
         {Id::OpenAdvertDetector,
          QStringLiteral("Ad Quellion"),
          {},
          Scope::SettingsAndTools,
          true,
-         [](const S &s) { return s.flags.commitMode; },
+         [](const S &s) { return s.flags().commitMode; },
          [](C &c) { c.dialogs.openAdvertDetector(); }},
     };
 }
@@ -312,9 +312,9 @@ bool runCommand(CommandId id, CommandContext &context)
     CurationSession &s = context.session;
     // Listeners hear once, after the command, whatever it changed; the views
     // take batches meanwhile, so a long scan shows its rows as they come.
-    ListTable::Hold zipHold(s.zipList);
-    ListTable::Hold fileHold(s.fileList);
-    ListTable::Hold gameHold(s.gameList);
+    ListTable::Hold zipHold(s.zipList());
+    ListTable::Hold fileHold(s.fileList());
+    ListTable::Hold gameHold(s.gameList());
     try {
         command(id).run(context);
         return true;

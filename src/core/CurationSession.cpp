@@ -25,63 +25,65 @@ ColourCell gameColour(const GameRecord &game, GameHolding holding)
 } // namespace
 
 CurationSession::CurationSession(const QString &programFolder, Prompter &prompter)
-    : programFolder(programFolder), ignoreList(programFolder + QStringLiteral("/TLignore.ini")),
-      scan(catalogue, zipListing, ignoreList, settings, flags, prompter, zipList, fileList), m_prompter(prompter)
+    : m_programFolder(programFolder), m_ignoreList(programFolder + QStringLiteral("/TLignore.ini")),
+      m_scan(m_catalogue, m_zipListing, m_ignoreList, m_settings, m_flags, prompter, m_zipList, m_fileList),
+      m_prompter(prompter)
 {
 }
 
 void CurationSession::prepare()
 {
-    settings = loadSettings();
-    settings.workingFolder = prepareWorkspace(settings.workingFolder, m_prompter);
-    catalogue.datPath = settings.datFolders;
-    database.dbPath = settings.dbPath;
-    journal.setFolder(RepairJournal::defaultFolder());
-    journal.setStoreLimit(qint64(settings.undoStoreLimitMiB) * 1024 * 1024);
+    m_settings = loadSettings();
+    m_settings.workingFolder = prepareWorkspace(m_settings.workingFolder, m_prompter);
+    m_catalogue.datPath = m_settings.datFolders;
+    m_database.dbPath = m_settings.dbPath;
+    m_journal.setFolder(RepairJournal::defaultFolder());
+    m_journal.setStoreLimit(qint64(m_settings.undoStoreLimitMiB) * 1024 * 1024);
 }
 
 void CurationSession::openDesktop()
 {
     prepare();
-    scan.zipFolder = settings.zipFolders;
-    scan.recursive = false;
-    scan.hide.folders = true;
-    if (!scan.zipFolder.isEmpty())
-        scan.listZips();
-    ignoreList.loadIgnoreList(m_prompter);
-    ignoreList.ignoreEnabled = true;
-    if (settings.autoLoadDAT)
+    m_scan.zipFolder = m_settings.zipFolders;
+    m_scan.recursive = false;
+    m_scan.hide.folders = true;
+    if (!m_scan.zipFolder.isEmpty())
+        m_scan.listZips();
+    m_ignoreList.loadIgnoreList(m_prompter);
+    m_ignoreList.ignoreEnabled = true;
+    if (m_settings.autoLoadDAT)
         loadDat();
-    junkArchivePath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                      + QStringLiteral("/Tarvolend/Junk Files (xxxx)(Intros and loaders and junk) [DELETE DELETE].rar");
+    m_junkArchivePath =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tarvolend/Junk Files (xxxx)(Intros and loaders and junk) [DELETE DELETE].rar");
 }
 
 DatReadResult CurationSession::loadDat(DatSource source) { return loadDat(source, m_prompter); }
 
 DatReadResult CurationSession::loadDat(DatSource source, Prompter &prompter)
 {
-    const DatReadResult result = readDat(catalogue, prompter, flags.quietMode, source);
-    gameList.clear();
-    gameListFilled = false;
+    const DatReadResult result = readDat(m_catalogue, prompter, m_flags.quietMode, source);
+    m_gameList.clear();
+    m_gameListFilled = false;
     return result;
 }
 
 void CurationSession::closeDown()
 {
-    settings.recursiveZipScan = scan.recursive;
-    saveSettings(settings);
-    Progress progress(m_prompter, flags.quietMode, QStringLiteral("Cleaning up..."),
+    m_settings.recursiveZipScan = m_scan.recursive;
+    saveSettings(m_settings);
+    Progress progress(m_prompter, m_flags.quietMode, QStringLiteral("Cleaning up..."),
                       QStringLiteral("Flushing .dat entries out of memory"));
-    catalogue.purgeCatalogue();
+    m_catalogue.purgeCatalogue();
 }
 
-bool CurationSession::canScoreZips() const { return catalogue.gameCount != 0 || scan.autoAddUnknown; }
+bool CurationSession::canScoreZips() const { return m_catalogue.gameCount != 0 || m_scan.autoAddUnknown; }
 
 void CurationSession::scanZips()
 {
-    if (zipList.firstSelectedRow() >= 0 && canScoreZips()) {
+    if (m_zipList.firstSelectedRow() >= 0 && canScoreZips()) {
         // Nobody shows a row's files while the progress window keeps the lists from input.
-        scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
+        m_scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
         return;
     }
     scanShownZipRows();
@@ -96,50 +98,50 @@ bool CurationSession::scanShownZipRows()
                            "then press Scan."));
         return false;
     }
-    ListTable::Hold hold(zipList);
-    const std::vector<int> selected = zipList.selectedRows();
-    zipList.deselectAll();
-    zipList.selectAll(); // the rows the list shows: a filter's hidden rows stay as they are
-    scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
-    zipList.deselectAll();
+    ListTable::Hold hold(m_zipList);
+    const std::vector<int> selected = m_zipList.selectedRows();
+    m_zipList.deselectAll();
+    m_zipList.selectAll(); // the rows the list shows: a filter's hidden rows stay as they are
+    m_scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
+    m_zipList.deselectAll();
     for (int row : selected)
-        zipList.select(row);
+        m_zipList.select(row);
     return true;
 }
 
 void CurationSession::browseZipFolder()
 {
-    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), scan.zipFolder);
+    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), m_scan.zipFolder);
     if (chosen.isEmpty())
         return;
-    scan.zipFolder = chosen;
-    if (!scan.zipFolder.endsWith(u'/') && !scan.zipFolder.endsWith(QDir::separator()))
-        scan.zipFolder += u'/';
+    m_scan.zipFolder = chosen;
+    if (!m_scan.zipFolder.endsWith(u'/') && !m_scan.zipFolder.endsWith(QDir::separator()))
+        m_scan.zipFolder += u'/';
     listAndAutoScan();
-    settings.zipFolders = scan.zipFolder;
-    storeSetting(QStringLiteral("zipFolders"), scan.zipFolder);
-    scan.zipFolderLabel = QStringLiteral("Zip folder:") + scan.zipFolder + u',' + QString::number(scan.zipCount)
-                          + QStringLiteral(" files");
+    m_settings.zipFolders = m_scan.zipFolder;
+    storeSetting(QStringLiteral("zipFolders"), m_scan.zipFolder);
+    m_scan.zipFolderLabel = QStringLiteral("Zip folder:") + m_scan.zipFolder + u',' + QString::number(m_scan.zipCount)
+                            + QStringLiteral(" files");
 }
 
 void CurationSession::refreshZipList() { listAndAutoScan(); }
 
 void CurationSession::listAndAutoScan()
 {
-    scan.listZips();
-    if (scan.autoScan && zipList.rowCount() > 0 && scanShownZipRows()) {
-        zipList.deselectAll();
-        zipList.select(0);
+    m_scan.listZips();
+    if (m_scan.autoScan && m_zipList.rowCount() > 0 && scanShownZipRows()) {
+        m_zipList.deselectAll();
+        m_zipList.select(0);
     }
-    // The DAT view behind a Browse follows what the new scan holds.
-    if (datView)
+    // The DAT view behind a Browse follows what the new m_scan holds.
+    if (m_datView)
         updateGameList();
 }
 
 std::vector<GameHolding> CurationSession::holdingsOfScannedRows() const
 {
-    std::vector<GameHolding> holdings(catalogue.gameCount, GameHolding::Missing);
-    const ZipRows &rows = scan.zipRows();
+    std::vector<GameHolding> holdings(m_catalogue.gameCount, GameHolding::Missing);
+    const ZipRows &rows = m_scan.zipRows();
     for (int row = 0; row < rows.rowCount(); ++row) {
         const ZipRow *record = rows.at(row);
         const std::optional<qint32> game = record ? record->matchedGame() : std::nullopt;
@@ -157,24 +159,24 @@ std::vector<GameHolding> CurationSession::holdingsOfScannedRows() const
 void CurationSession::fillGameList()
 {
     m_gameHoldings = holdingsOfScannedRows();
-    ListTable::Hold hold(gameList);
-    gameList.clear();
-    for (quint32 id = 0; id < catalogue.gameCount; ++id) {
-        const GameRecord *game = catalogue.findGame(qint32(id));
+    ListTable::Hold hold(m_gameList);
+    m_gameList.clear();
+    for (quint32 id = 0; id < m_catalogue.gameCount; ++id) {
+        const GameRecord *game = m_catalogue.findGame(qint32(id));
         const GameHolding holding = m_gameHoldings[id];
-        if (!game || game->name.isEmpty() || (missingGamesOnly && holding != GameHolding::Missing))
+        if (!game || game->name.isEmpty() || (m_missingGamesOnly && holding != GameHolding::Missing))
             continue;
-        gameList.appendRow({gameColour(*game, holding).format(), game->name, QString::number(game->fileCount)},
-                           qint32(id));
+        m_gameList.appendRow({gameColour(*game, holding).format(), game->name, QString::number(game->fileCount)},
+                             qint32(id));
     }
-    gameList.sortByColumn(GameColumn::name, true);
-    gameListFilled = true;
+    m_gameList.sortByColumn(GameColumn::name, true);
+    m_gameListFilled = true;
 }
 
 void CurationSession::updateGameList()
 {
     // Only the missing games: a game scanned since leaves the list.
-    if (!gameListFilled || missingGamesOnly) {
+    if (!m_gameListFilled || m_missingGamesOnly) {
         fillGameList();
         return;
     }
@@ -184,11 +186,11 @@ void CurationSession::updateGameList()
 void CurationSession::colourGameList()
 {
     m_gameHoldings = holdingsOfScannedRows();
-    ListTable::Hold hold(gameList);
-    for (int row = 0; row < gameList.rowCount(); ++row) {
-        const qint32 id = gameList.rowTag(row);
-        const GameRecord *game = catalogue.findGame(id);
+    ListTable::Hold hold(m_gameList);
+    for (int row = 0; row < m_gameList.rowCount(); ++row) {
+        const qint32 id = m_gameList.rowTag(row);
+        const GameRecord *game = m_catalogue.findGame(id);
         if (game && size_t(id) < m_gameHoldings.size())
-            gameList.setCell(row, GameColumn::colour, gameColour(*game, m_gameHoldings[size_t(id)]).format());
+            m_gameList.setCell(row, GameColumn::colour, gameColour(*game, m_gameHoldings[size_t(id)]).format());
     }
 }

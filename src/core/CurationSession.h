@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Prompter;
@@ -77,33 +78,53 @@ public:
     const std::vector<GameHolding> &gameHoldings() const { return m_gameHoldings; }
 
     Prompter &prompter() const { return m_prompter; }
-    const QString &workingFolder() const { return settings.workingFolder; }
+    const QString &workingFolder() const { return m_settings.workingFolder; }
 
-    const QString programFolder;
-    RunFlags flags;
-    AppSettings settings;
-    Catalogue catalogue;
-    ZipListing zipListing;
-    IgnoreList ignoreList;
-    ListTable zipList{zipListHeading()};
-    ListTable fileList{fileListHeading()};
-    ListTable gameList{gameListHeading()};
-    CollectionScan scan;
-    CollectionDb database;
+    const QString &programFolder() const { return m_programFolder; }
+    RunFlags &flags() { return m_flags; }
+    const RunFlags &flags() const { return m_flags; }
+    AppSettings &settings() { return m_settings; }
+    const AppSettings &settings() const { return m_settings; }
+    Catalogue &catalogue() { return m_catalogue; }
+    const Catalogue &catalogue() const { return m_catalogue; }
+    ZipListing &zipListing() { return m_zipListing; }
+    const ZipListing &zipListing() const { return m_zipListing; }
+    IgnoreList &ignoreList() { return m_ignoreList; }
+    const IgnoreList &ignoreList() const { return m_ignoreList; }
+    ListTable &zipList() { return m_zipList; }
+    const ListTable &zipList() const { return m_zipList; }
+    ListTable &fileList() { return m_fileList; }
+    const ListTable &fileList() const { return m_fileList; }
+    ListTable &gameList() { return m_gameList; }
+    const ListTable &gameList() const { return m_gameList; }
+    CollectionScan &scan() { return m_scan; }
+    const CollectionScan &scan() const { return m_scan; }
+    CollectionDb &database() { return m_database; }
+    const CollectionDb &database() const { return m_database; }
     // Every repair records its changes here, one run per command, so the
     // last one can be taken back. Off until prepare() points it at the
     // user's journal (a test points it at a folder of its own).
-    RepairJournal journal{QString(), RepairJournal::kDefaultStoreLimit};
+    RepairJournal &journal() { return m_journal; }
+    const RepairJournal &journal() const { return m_journal; }
 
-    bool datView = false;
-    bool gameListFilled = false;
+    // The lists show the catalogue's games instead of the ZIPs.
+    bool datView() const { return m_datView; }
+    void setDatView(bool on) { m_datView = on; }
+    // The game list was filled from the catalogue now loaded.
+    bool gameListFilled() const { return m_gameListFilled; }
+    void setGameListFilled(bool filled) { m_gameListFilled = filled; }
     // The DAT view lists only the games no scanned ZIP matches.
-    bool missingGamesOnly = false;
+    bool missingGamesOnly() const { return m_missingGamesOnly; }
+    void setMissingGamesOnly(bool only) { m_missingGamesOnly = only; }
     // "Add to spam" collects files here (a ZIP whatever its extension); set
     // when the window opens, empty (the command does nothing) in batch modes.
-    QString junkArchivePath;
+    const QString &junkArchivePath() const { return m_junkArchivePath; }
+    void setJunkArchivePath(const QString &path) { m_junkArchivePath = path; }
     // Files dropped on the window, for the command that adds them.
-    QStringList droppedFiles;
+    const QStringList &droppedFiles() const { return m_droppedFiles; }
+    void setDroppedFiles(const QStringList &paths) { m_droppedFiles = paths; }
+    // The dropped files, handed over once.
+    QStringList takeDroppedFiles() { return std::exchange(m_droppedFiles, {}); }
 
 private:
     // Lists the folder again; with auto-scan every row shown is scanned and the first selected.
@@ -113,6 +134,24 @@ private:
     // What the scanned rows hold of each catalogue game.
     std::vector<GameHolding> holdingsOfScannedRows() const;
     void colourGameList();
+
+    const QString m_programFolder;
+    RunFlags m_flags;
+    AppSettings m_settings;
+    Catalogue m_catalogue;
+    ZipListing m_zipListing;
+    IgnoreList m_ignoreList;
+    ListTable m_zipList{zipListHeading()};
+    ListTable m_fileList{fileListHeading()};
+    ListTable m_gameList{gameListHeading()};
+    CollectionScan m_scan;
+    CollectionDb m_database;
+    RepairJournal m_journal{QString(), RepairJournal::kDefaultStoreLimit};
+    bool m_datView = false;
+    bool m_gameListFilled = false;
+    bool m_missingGamesOnly = false;
+    QString m_junkArchivePath;
+    QStringList m_droppedFiles;
 
     Prompter &m_prompter;
     std::vector<GameHolding> m_gameHoldings;

@@ -16,15 +16,15 @@ namespace {
 using C = CommandContext;
 using S = CurationSession;
 
-bool commitMode(const S &s) { return s.flags.commitMode; }
+bool commitMode(const S &s) { return s.flags().commitMode; }
 
 DatabaseWork workOf(C &c)
 {
     S &s = c.session;
     // The path set at start-up, unless the user picked a file since.
-    if (!s.database.dbLoaded && s.database.dbPath.isEmpty())
-        s.database.dbPath = s.settings.dbPath;
-    return DatabaseWork{s.database, c.prompter, c.dialogs, s.flags.quietMode};
+    if (!s.database().dbLoaded && s.database().dbPath.isEmpty())
+        s.database().dbPath = s.settings().dbPath;
+    return DatabaseWork{s.database(), c.prompter, c.dialogs, s.flags().quietMode};
 }
 
 // The batch modes' database load: an error ends the mode with its text
@@ -92,10 +92,10 @@ QString imperfectCommitQuestion(const ZipRows &rows)
 
 bool ensureSessionDatabase(CurationSession &session, Prompter &prompter)
 {
-    CollectionDb &db = session.database;
+    CollectionDb &db = session.database();
     if (!db.dbLoaded && db.dbPath.isEmpty())
-        db.dbPath = session.settings.dbPath;
-    db.EnsureDatabase(prompter, session.flags.quietMode);
+        db.dbPath = session.settings().dbPath;
+    db.EnsureDatabase(prompter, session.flags().quietMode);
     return db.dbLoaded;
 }
 
@@ -109,15 +109,16 @@ std::vector<Command> databaseCommands()
          {},
          Scope::ZipList,
          true,
-         [](const S &s) { return s.zipList.firstSelectedRow() >= 0; },
+         [](const S &s) { return s.zipList().firstSelectedRow() >= 0; },
          [](C &c) {
              S &s = c.session;
              // Asked before anything else: a curator committing an incomplete ZIP should mean it.
-             if (const QString question = imperfectCommitQuestion(s.scan.zipRows());
+             if (const QString question = imperfectCommitQuestion(s.scan().zipRows());
                  !question.isEmpty() && !c.prompter.question(question))
                  return;
              DatabaseWork work = workOf(c);
-             CommitSelected(work, s.scan.zipRows(), s.scan.zipFolder, s.settings.collectionPath, s.flags.autoAdd);
+             CommitSelected(work, s.scan().zipRows(), s.scan().zipFolder, s.settings().collectionPath,
+                            s.flags().autoAdd);
          },
          {},
          true},
@@ -129,7 +130,7 @@ std::vector<Command> databaseCommands()
          commitMode,
          [](C &c) {
              DatabaseWork work = workOf(c);
-             const QString report = AuditDatabase(work, c.session.settings.collectionPath);
+             const QString report = AuditDatabase(work, c.session.settings().collectionPath);
              c.dialogs.showText(report, QStringLiteral("Missing report"));
          },
          {},
@@ -156,14 +157,14 @@ int runMakeListsMode(CurationSession &session, QTextStream &)
         return status;
     // Lists from a table with no rows would blank every published list: a
     // database that is new or not the one meant is never taken for that.
-    const CollectionDb &db = session.database;
+    const CollectionDb &db = session.database();
     if (!db.dbLoaded || db.rowCount == 0) {
         session.prompter().warning(QStringLiteral("The collection database has no entries; no list was written: ")
                                    + databaseName(db.dbPath));
         return 1;
     }
-    makeDefaultDosBoxFolder(session.settings.DOSBoxPath);
-    const QStringList failures = writeYearLists(db, session.settings.DOSBoxPath, db.clock().date().year());
+    makeDefaultDosBoxFolder(session.settings().DOSBoxPath);
+    const QStringList failures = writeYearLists(db, session.settings().DOSBoxPath, db.clock().date().year());
     for (const QString &failure : failures)
         session.prompter().warning(QStringLiteral("Cannot write ") + failure);
     return failures.isEmpty() ? 0 : 1;

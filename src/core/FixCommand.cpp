@@ -326,9 +326,9 @@ int runFix(CurationSession &session, const FixRequest &request, RepairJournal &j
     std::optional<FixPlanner> planner;
     ScanOptions options;
     options.rowScanned = [&](int row) {
-        const CollectionScan &scan = session.scan;
+        const CollectionScan &scan = session.scan();
         if (!planner)
-            planner.emplace(FixPlanInput{session.catalogue, session.settings.autoRenameMinScore, scan.zipFolder});
+            planner.emplace(FixPlanInput{session.catalogue(), session.settings().autoRenameMinScore, scan.zipFolder});
         if (const ZipRow *record = scan.zipRows().at(row))
             planner->addZip(record->relativePath, *record, scan.heldDirectory(row));
     };
@@ -351,6 +351,7 @@ int runFix(CurationSession &session, const FixRequest &request, RepairJournal &j
         session.prompter().warning(u"Cannot start the repair journal: "_s + e.message());
         return 1;
     }
-    const int failures = executeFixPlan(plan, session.scan.zipFolder, session.catalogue, *run, session.prompter(), out);
+    const int failures =
+        executeFixPlan(plan, session.scan().zipFolder, session.catalogue(), *run, session.prompter(), out);
     return failures == 0 ? 0 : 1;
 }

@@ -23,22 +23,22 @@ bool holdsFile(quint32 flags) { return (flags & FileVerdict::crcMatch) && (flags
 
 std::vector<MissingGame> collectMissingGames(CurationSession &session)
 {
-    Catalogue &catalogue = session.catalogue;
+    Catalogue &catalogue = session.catalogue();
     for (quint32 id = 0; id < catalogue.gameCount; ++id) {
         for (FileRecord &file : catalogue.game(qint32(id)).files)
             file.flags &= kReaderFileFlags;
     }
     // Each scored row is compared with its game again, which marks the
     // catalogue files its ZIP holds.
-    const ZipRows &rows = session.scan.zipRows();
+    const ZipRows &rows = session.scan().zipRows();
     ZipListing listing;
     for (int row = 0; row < rows.rowCount(); ++row) {
         const ZipRow *record = rows.at(row);
         const std::optional<qint32> id = record ? record->matchedGame() : std::nullopt;
         if (!id || *id < 0 || quint32(*id) >= catalogue.gameCount)
             continue;
-        const QString path = session.scan.zipFolder + record->relativePath;
-        if (LoadZipListing(listing, path, true, true, session.ignoreList.predicate()))
+        const QString path = session.scan().zipFolder + record->relativePath;
+        if (LoadZipListing(listing, path, true, true, session.ignoreList().predicate()))
             compareZipWithGame(catalogue, listing, *id);
     }
 
@@ -69,9 +69,9 @@ std::vector<MissingGame> collectMissingGames(CurationSession &session)
 
 FixDatSummary writeFixDatFile(CurationSession &session, const QString &path, Prompter &prompter)
 {
-    DatHeader header = session.catalogue.header;
+    DatHeader header = session.catalogue().header;
     header.date = DatWriter::dateStamp(QDateTime::currentDateTime());
-    header.comment = u"Missing from "_s + session.scan.zipFolder;
+    header.comment = u"Missing from "_s + session.scan().zipFolder;
     const std::vector<MissingGame> missing = collectMissingGames(session);
     FixDatSummary summary;
     summary.games = qsizetype(missing.size());

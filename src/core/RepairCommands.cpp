@@ -21,12 +21,16 @@ bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0
 
 // Entry commands work on the entries of the ZIP the file list shows: not on
 // the catalogue files of the DAT view, and not on a ZIP merely selected.
-bool entriesSelected(const S &s) { return !s.datView && !s.scan.shownZip().isEmpty() && hasSelection(s.fileList); }
+bool entriesSelected(const S &s)
+{
+    return !s.datView() && !s.scan().shownZip().isEmpty() && hasSelection(s.fileList());
+}
 
 EntryCommands entryCommands(C &c, JournalRun &run = unjournaled())
 {
     S &s = c.session;
-    return EntryCommands(s.scan, s.fileList, s.catalogue, c.prompter, s.flags.quietMode, s.workingFolder(), run);
+    return EntryCommands(s.scan(), s.fileList(), s.catalogue(), c.prompter, s.flags().quietMode, s.workingFolder(),
+                         run);
 }
 
 // The folder that holds the collection folder: where an exported listing is offered to go.
@@ -42,7 +46,7 @@ std::function<void(C &)> exportListing(ListingColours colours, ListingTarget tar
 {
     return [colours, target](C &c) {
         const S &s = c.session;
-        exportFileListing(s.fileList, s.scan.shownZip(), colours, target, collectionParent(s.scan.zipFolder),
+        exportFileListing(s.fileList(), s.scan().shownZip(), colours, target, collectionParent(s.scan().zipFolder),
                           c.prompter);
     };
 }
@@ -68,19 +72,21 @@ std::vector<Command> repairCommands()
          {},
          Scope::ZipList,
          true,
-         [](const S &s) { return hasSelection(s.zipList); },
-         [](C &c) { entryCommands(c).unzipToDosBox(c.session.settings.DOSBoxPath); }},
+         [](const S &s) { return hasSelection(s.zipList()); },
+         [](C &c) { entryCommands(c).unzipToDosBox(c.session.settings().DOSBoxPath); }},
         {Id::FixZipfile,
          QStringLiteral("Fix Zipfile"),
          {},
          Scope::ZipList,
          true,
-         [](const S &s) { return hasSelection(s.zipList) && (s.catalogue.gameCount != 0 || s.scan.autoAddUnknown); },
+         [](const S &s) {
+             return hasSelection(s.zipList()) && (s.catalogue().gameCount != 0 || s.scan().autoAddUnknown);
+         },
          journaled(
              QStringLiteral("Fix Zipfile"),
              [](C &c, JournalRun &run) {
                  S &s = c.session;
-                 FixSelectedZips(s.scan, s.catalogue, c.prompter, s.flags.quietMode, run);
+                 FixSelectedZips(s.scan(), s.catalogue(), c.prompter, s.flags().quietMode, run);
              },
              ChangedRows::KeptByCommand)},
         {Id::ExportListingToClipboard,
@@ -161,7 +167,7 @@ std::vector<Command> repairCommands()
          true,
          entriesSelected,
          journaled(QStringLiteral("Add to spam"),
-                   [](C &c, JournalRun &run) { entryCommands(c, run).addToJunkArchive(c.session.junkArchivePath); }),
+                   [](C &c, JournalRun &run) { entryCommands(c, run).addToJunkArchive(c.session.junkArchivePath()); }),
          {},
          true},
         {Id::AddDroppedFiles,
@@ -169,10 +175,10 @@ std::vector<Command> repairCommands()
          {},
          Scope::Window,
          false,
-         [](const S &s) { return !s.datView && s.zipList.selectedRows().size() == 1; },
+         [](const S &s) { return !s.datView() && s.zipList().selectedRows().size() == 1; },
          journaled(QStringLiteral("Add dropped files"),
                    [](C &c, JournalRun &run) {
-                       const QStringList paths = std::exchange(c.session.droppedFiles, {});
+                       const QStringList paths = c.session.takeDroppedFiles();
                        entryCommands(c, run).addDroppedFiles(paths);
                    })},
     };

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool datLoaded(const CurationSession &s) { return s.catalogue.datLoaded; }
+bool datLoaded(const CurationSession &s) { return s.catalogue().datLoaded; }
 
 // The rows no verdict stands for: never scanned, or renamed or changed since their scan.
 std::vector<int> unscannedRows(const ZipRows &rows)
@@ -26,16 +26,16 @@ std::vector<int> unscannedRows(const ZipRows &rows)
 // selection kept. false when the user cancelled before all were scanned.
 bool scanRows(CurationSession &s, const std::vector<int> &rows)
 {
-    ListTable &list = s.zipList;
+    ListTable &list = s.zipList();
     const std::vector<int> selected = list.selectedRows();
     list.deselectAll();
     for (int row : rows)
         list.select(row);
-    s.scan.scanSelectedZips(ScanOptions{.keepDirectories = false});
+    s.scan().scanSelectedZips(ScanOptions{.keepDirectories = false});
     list.deselectAll();
     for (int row : selected)
         list.select(row);
-    return unscannedRows(s.scan.zipRows()).empty();
+    return unscannedRows(s.scan().zipRows()).empty();
 }
 
 // A report on rows that are not scanned, or changed since, would tell of
@@ -44,12 +44,13 @@ bool scanRows(CurationSession &s, const std::vector<int> &rows)
 bool offerScanFirst(CommandContext &c, const QString &asWritten)
 {
     CurationSession &s = c.session;
-    const std::vector<int> unscanned = unscannedRows(s.scan.zipRows());
+    const std::vector<int> unscanned = unscannedRows(s.scan().zipRows());
     if (unscanned.empty() || !canRescore(s))
         return true;
-    const QString question = QStringLiteral("%1 of %2 ZIPs are not scanned (or changed since their scan). Scan "
-                                            "them first?")
-                                 .arg(QString::number(unscanned.size()), QString::number(s.scan.zipRows().rowCount()));
+    const QString question =
+        QStringLiteral("%1 of %2 ZIPs are not scanned (or changed since their scan). Scan "
+                       "them first?")
+            .arg(QString::number(unscanned.size()), QString::number(s.scan().zipRows().rowCount()));
     if (c.prompter.question(question))
         return scanRows(s, unscanned);
     return c.prompter.question(asWritten);
@@ -59,18 +60,18 @@ void generateReport(CommandContext &c)
 {
     if (!offerScanFirst(c, QStringLiteral("Write the report as it is, without them?")))
         return;
-    const AppSettings &settings = c.session.settings;
+    const AppSettings &settings = c.session.settings();
     AuditReportOptions options;
     options.detailed = settings.detailedReport;
     options.includePerfect = settings.detailedReport && settings.perfectList;
     makeDefaultDosBoxFolder(settings.DOSBoxPath);
-    writeAuditReport(c.session.catalogue, c.session.scan.zipRows(), options, settings.DOSBoxPath, c.prompter);
+    writeAuditReport(c.session.catalogue(), c.session.scan().zipRows(), options, settings.DOSBoxPath, c.prompter);
 }
 
 // At least one row of the ZIP list was scanned against the catalogue.
 bool scanned(const CurationSession &s)
 {
-    const ZipRows &rows = s.scan.zipRows();
+    const ZipRows &rows = s.scan().zipRows();
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (const ZipRow *record = rows.at(row); record && record->scanned())
             return true;
@@ -83,7 +84,7 @@ void exportMissingAsDat(CommandContext &c)
     if (!offerScanFirst(c, QStringLiteral("Export the missing games as they are, without them?")))
         return;
     const QString path = c.prompter.chooseSaveFile(QStringLiteral("Export missing as DAT"),
-                                                   c.session.scan.zipFolder + QStringLiteral("missing.dat"),
+                                                   c.session.scan().zipFolder + QStringLiteral("missing.dat"),
                                                    QStringLiteral("DAT files (*.dat);;XML DAT files (*.xml)"));
     if (path.isEmpty())
         return;

@@ -43,11 +43,11 @@ bool listShows(const CollectionScan &scan, const QString &relative)
     return scan.recursive || (!relative.contains(u'/') && !relative.contains(QDir::separator()));
 }
 
-bool canRescore(const CurationSession &session) { return session.catalogue.gameCount != 0; }
+bool canRescore(const CurationSession &session) { return session.catalogue().gameCount != 0; }
 
 void rescanChangedZips(CurationSession &session, const QStringList &paths, Prompter &prompter)
 {
-    CollectionScan &scan = session.scan;
+    CollectionScan &scan = session.scan();
     ZipRows &rows = scan.zipRows();
     const QString folder = scan.zipFolder;
     if (folder.isEmpty())
@@ -79,7 +79,7 @@ void rescanChangedZips(CurationSession &session, const QStringList &paths, Promp
             continue;
         }
         if (!progress)
-            progress.emplace(prompter, session.flags.quietMode, QStringLiteral("Scanning file..."));
+            progress.emplace(prompter, session.flags().quietMode, QStringLiteral("Scanning file..."));
         if (const std::optional<QString> failure = rescore(scan, row, *progress)) {
             if (const ZipRow *left = rows.at(row))
                 rows.store(row, changedRow(*left));

@@ -122,7 +122,7 @@ int listRuns(const RepairJournal &journal, QTextStream &out)
 
 void undoInWindow(CurationSession &session, Prompter &prompter)
 {
-    const std::optional<UndoReport> report = undoLatestRun(session.journal);
+    const std::optional<UndoReport> report = undoLatestRun(session.journal());
     if (!report) {
         prompter.information(nothingToUndo());
         return;
@@ -141,7 +141,7 @@ std::function<void(CommandContext &)> journaled(
     const QString &caption, std::function<void(CommandContext &, JournalRun &)> body, ChangedRows changedRows)
 {
     return [caption, body = std::move(body), changedRows](CommandContext &c) {
-        const std::unique_ptr<JournalRun> run = c.session.journal.beginRun(caption);
+        const std::unique_ptr<JournalRun> run = c.session.journal().beginRun(caption);
         if (changedRows == ChangedRows::KeptByCommand) {
             body(c, *run);
             return;

@@ -14,8 +14,8 @@ std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vecto
 {
     QStringList paths;
     for (const int row : rows)
-        paths << session.scan.zipFolder + session.scan.zipRows().relativePath(row);
-    const bool quiet = session.flags.quietMode;
+        paths << session.scan().zipFolder + session.scan().zipRows().relativePath(row);
+    const bool quiet = session.flags().quietMode;
     Progress progress(session.prompter(), quiet, u"Verifying zips..."_s);
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<ZipVerdict> verdicts = verifyZips(paths, threads, [&](qsizetype done, qsizetype total) {
@@ -27,14 +27,14 @@ std::vector<ZipVerdict> verifyZipRows(CurationSession &session, const std::vecto
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (verdicts[i].outcome != ZipVerdict::Outcome::Bad)
             continue;
-        session.scan.zipRows().markDataBad(rows[i]);
+        session.scan().zipRows().markDataBad(rows[i]);
     }
     return verdicts;
 }
 
 void verifySelectedZips(CurationSession &session, Prompter &prompter)
 {
-    const std::vector<int> rows = session.zipList.selectedRows();
+    const std::vector<int> rows = session.zipList().selectedRows();
     if (rows.empty())
         return;
     const std::vector<ZipVerdict> verdicts = verifyZipRows(session, rows);
@@ -43,7 +43,7 @@ void verifySelectedZips(CurationSession &session, Prompter &prompter)
     QString unchecked;
     int uncheckedCount = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString line = u"\r\n"_s + session.scan.zipRows().relativePath(rows[i]) + u": "_s + verdicts[i].reason;
+        const QString line = u"\r\n"_s + session.scan().zipRows().relativePath(rows[i]) + u": "_s + verdicts[i].reason;
         switch (verdicts[i].outcome) {
         case ZipVerdict::Outcome::Ok:
             break;

@@ -21,11 +21,11 @@ using C = CommandContext;
 using S = CurationSession;
 
 bool hasSelection(const ListTable &table) { return table.firstSelectedRow() >= 0; }
-bool zipsSelected(const S &s) { return hasSelection(s.zipList); }
+bool zipsSelected(const S &s) { return hasSelection(s.zipList()); }
 
 WholeZipCommands wholeZips(C &c, JournalRun &run)
 {
-    return WholeZipCommands(c.session.scan.zipFolder, c.session.scan.zipRows(), c.prompter, run);
+    return WholeZipCommands(c.session.scan().zipFolder, c.session.scan().zipRows(), c.prompter, run);
 }
 
 WholeZipCommands wholeZips(C &c) { return wholeZips(c, unjournaled()); }
@@ -38,10 +38,10 @@ AskName askName(C &c)
 void moveToChosenFolder(C &c, JournalRun &run)
 {
     S &s = c.session;
-    QString chosen = c.prompter.chooseFolder(QStringLiteral("Move file(s) to..."), s.settings.defaultMovePath);
+    QString chosen = c.prompter.chooseFolder(QStringLiteral("Move file(s) to..."), s.settings().defaultMovePath);
     if (chosen.isEmpty())
         return;
-    s.settings.defaultMovePath = chosen;
+    s.settings().defaultMovePath = chosen;
     if (!chosen.endsWith(u'/') && !chosen.endsWith(QDir::separator()))
         chosen += u'/';
     wholeZips(c, run).moveSelectedZips(chosen);
@@ -59,8 +59,8 @@ public:
 QStringList misnamedSelection(const S &s)
 {
     QStringList misnamed;
-    for (int row : s.zipList.selectedRows()) {
-        const QString relative = s.scan.zipRows().relativePath(row);
+    for (int row : s.zipList().selectedRows()) {
+        const QString relative = s.scan().zipRows().relativePath(row);
         CheckerVerdict verdict;
         EntryRecord record;
         if (!CdizInfo(verdict).ParseName(relative, false, record, true))
@@ -79,7 +79,7 @@ void moveHome(C &c, JournalRun &run)
         if (!c.prompter.question(question))
             return;
     }
-    wholeZips(c, run).moveSelectedZips(c.session.settings.collectionPath);
+    wholeZips(c, run).moveSelectedZips(c.session.settings().collectionPath);
 }
 
 // A merged ZIP is listed as it lands; when that is a sub-folder the list
@@ -87,10 +87,10 @@ void moveHome(C &c, JournalRun &run)
 void mergeSelected(C &c, JournalRun &run)
 {
     S &s = c.session;
-    const std::optional<QString> merged = MergeSelectedZips(s.scan, c.prompter, s.flags.quietMode, run);
-    if (merged && !listShows(s.scan, *merged))
+    const std::optional<QString> merged = MergeSelectedZips(s.scan(), c.prompter, s.flags().quietMode, run);
+    if (merged && !listShows(s.scan(), *merged))
         c.prompter.information(QStringLiteral("The merged ZIP lies in a folder the list does not show:\r\n")
-                               + QDir::toNativeSeparators(s.scan.zipFolder + *merged));
+                               + QDir::toNativeSeparators(s.scan().zipFolder + *merged));
 }
 
 } // namespace
@@ -110,7 +110,7 @@ std::vector<Command> zipListCommands()
          zipsSelected,
          journaled(QStringLiteral("Auto Rename Selected"),
                    [](C &c, JournalRun &run) {
-                       wholeZips(c, run).autoRenameSelected(c.session.settings.autoRenameMinScore);
+                       wholeZips(c, run).autoRenameSelected(c.session.settings().autoRenameMinScore);
                    }),
          rename},
         {Id::RenameManually, QStringLiteral("Rename Manually"), QStringLiteral("F2"), Scope::ZipList, true,
@@ -141,7 +141,7 @@ std::vector<Command> zipListCommands()
          journaled(QStringLiteral("Delete"), [](C &c, JournalRun &run) { wholeZips(c, run).deleteZipRows(true); })},
         {Id::MergeSelected, QStringLiteral("Merge Selected"), QStringLiteral("M"), Scope::ZipList, true,
          [](const S &s) {
-             const size_t selected = s.zipList.selectedRows().size();
+             const size_t selected = s.zipList().selectedRows().size();
              return selected >= 2 && selected <= 100;
          },
          journaled(QStringLiteral("Merge Selected"), mergeSelected)},
@@ -167,7 +167,7 @@ std::vector<Command> zipListCommands()
          Scope::ZipList,
          true,
          zipsSelected,
-         [](C &c) { wholeZips(c).exportSelection(c.session.settings.DOSBoxPath); }},
+         [](C &c) { wholeZips(c).exportSelection(c.session.settings().DOSBoxPath); }},
         {Id::RemoveFromList,
          QStringLiteral("Remove from list"),
          {},
@@ -181,11 +181,11 @@ std::vector<Command> zipListCommands()
          Scope::FileList,
          true,
          // Only a ZIP shown with the "all files inside folder" row has anything to move.
-         [](const S &s) { return !s.datView && s.scan.folderWarning && !s.scan.shownZip().isEmpty(); },
+         [](const S &s) { return !s.datView() && s.scan().folderWarning && !s.scan().shownZip().isEmpty(); },
          journaled(QStringLiteral("Move Files Up"),
                    [](C &c, JournalRun &run) {
                        S &s = c.session;
-                       MoveFilesUp(s.scan, c.prompter, s.flags.quietMode, run);
+                       MoveFilesUp(s.scan(), c.prompter, s.flags().quietMode, run);
                    }),
          QStringLiteral("Zip commands")},
         {Id::Undo,
@@ -193,12 +193,12 @@ std::vector<Command> zipListCommands()
          QStringLiteral("Ctrl+Z"),
          Scope::ZipList,
          true,
-         [](const S &s) { return s.journal.latestUndoable().has_value(); },
+         [](const S &s) { return s.journal().latestUndoable().has_value(); },
          [](C &c) { undoInWindow(c.session, c.prompter); },
          {},
          false,
          [](const S &s) {
-             const std::optional<JournalRunSummary> latest = s.journal.latestUndoable();
+             const std::optional<JournalRunSummary> latest = s.journal().latestUndoable();
              return latest ? QStringLiteral("Undo ") + latest->caption : QStringLiteral("Undo");
          }},
     };
@@ -211,7 +211,7 @@ int runZipUpMode(CurationSession &session, const QString &fileSpec, bool recurse
         return 2;
     }
     // The whole batch is one run: one -undo takes it back.
-    const std::unique_ptr<JournalRun> run = session.journal.beginRun(QStringLiteral("-zipup"));
+    const std::unique_ptr<JournalRun> run = session.journal().beginRun(QStringLiteral("-zipup"));
     const ZipUpBatchOutcome outcome = ZipUpBatch(fileSpec, recurse, QDir::currentPath(), session.workingFolder(),
                                                  session.prompter(), QDateTime::currentDateTime(), *run);
     if (!outcome.logWritten) {

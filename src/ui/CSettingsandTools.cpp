@@ -56,9 +56,9 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     m_actions = new CommandActions(CommandContext{m_session, m_prompter, m_dialogs}, this);
     m_actions->addScope(CommandScope::SettingsAndTools, nullptr);
     // The path line and the chooser work on the base folder while this window is open.
-    m_workspace = m_session.settings.workingFolder;
-    m_session.settings.workingFolder = baseOfWorkspace(m_workspace);
-    AppSettings &s = m_session.settings;
+    m_workspace = m_session.settings().workingFolder;
+    m_session.settings().workingFolder = baseOfWorkspace(m_workspace);
+    AppSettings &s = m_session.settings();
 
     auto *dat = new QGroupBox(QStringLiteral(".DAT file stuff"), this);
     auto *load = commandButton(*m_actions, CommandId::LoadDat, dat);
@@ -152,7 +152,7 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
                                           "DAT against the last scan) and of the ZIP list's verdicts"));
     reportsLayout->addWidget(collection);
     connect(collection, &QPushButton::clicked, this, &CSettingsandTools::showCollection);
-    const bool commit = m_session.flags.commitMode;
+    const bool commit = m_session.flags().commitMode;
     reportButton(CommandId::ExportMissingAsDat, QStringLiteral("exportMissing"),
                  QStringLiteral("Write a DAT of the games and files the scanned ZIPs lack (XML when the name ends in "
                                 ".xml), for looking them up elsewhere"),
@@ -192,16 +192,16 @@ CSettingsandTools::CSettingsandTools(CurationSession &session, Prompter &prompte
     // The loads change what is greyed; "Make a .dat file" may just have asked for the collection folder.
     connect(m_actions, &CommandActions::ran, this, [this] {
         updateDatControls();
-        m_collectionLine->setText(m_session.settings.collectionPath);
+        m_collectionLine->setText(m_session.settings().collectionPath);
     });
     connect(m_detailed, &QCheckBox::toggled, this, [this](bool on) {
-        m_session.settings.detailedReport = on;
+        m_session.settings().detailedReport = on;
         m_perfect->setEnabled(on);
         // Cleared without touching the setting, so ticking detailed again restores it.
         const QSignalBlocker block(m_perfect);
-        m_perfect->setChecked(on && m_session.settings.perfectList);
+        m_perfect->setChecked(on && m_session.settings().perfectList);
     });
-    connect(m_perfect, &QCheckBox::toggled, this, [this](bool on) { m_session.settings.perfectList = on; });
+    connect(m_perfect, &QCheckBox::toggled, this, [this](bool on) { m_session.settings().perfectList = on; });
     connect(ok, &QPushButton::clicked, this, &CSettingsandTools::accept);
     connect(cancel, &QPushButton::clicked, this, &CSettingsandTools::reject);
     updateDatControls();
@@ -212,19 +212,19 @@ CSettingsandTools::~CSettingsandTools()
     // Back to the run-time workspace, OK or Cancel alike.
     // The same base keeps the workspace this instance holds; a new base takes
     // effect in its own folder at once and is claimed at the next start.
-    if (QDir::cleanPath(baseOfWorkspace(m_workspace)) == QDir::cleanPath(m_session.settings.workingFolder)) {
-        m_session.settings.workingFolder = m_workspace;
+    if (QDir::cleanPath(baseOfWorkspace(m_workspace)) == QDir::cleanPath(m_session.settings().workingFolder)) {
+        m_session.settings().workingFolder = m_workspace;
         return;
     }
-    m_session.settings.workingFolder = workspacePath(m_session.settings.workingFolder);
-    QDir().mkpath(m_session.settings.workingFolder);
+    m_session.settings().workingFolder = workspacePath(m_session.settings().workingFolder);
+    QDir().mkpath(m_session.settings().workingFolder);
 }
 
 void CSettingsandTools::updateDatControls()
 {
-    const bool loaded = m_session.catalogue.datLoaded;
+    const bool loaded = m_session.catalogue().datLoaded;
     m_actions->updateActions();
-    m_datPath->setText(loaded ? m_session.catalogue.datPath : QStringLiteral("no .dat file loaded"));
+    m_datPath->setText(loaded ? m_session.catalogue().datPath : QStringLiteral("no .dat file loaded"));
 }
 
 void CSettingsandTools::chooseFolder(const QString &title, QString &setting, QLabel *line)
@@ -241,7 +241,7 @@ void CSettingsandTools::chooseFolder(const QString &title, QString &setting, QLa
 CollectionPicture CSettingsandTools::collectionPicture() const
 {
     const CurationSession &s = m_session;
-    return ::collectionPicture(s.database, s.catalogue, s.scan.zipRows(), s.database.clock().date().year());
+    return ::collectionPicture(s.database(), s.catalogue(), s.scan().zipRows(), s.database().clock().date().year());
 }
 
 void CSettingsandTools::showCollection()
@@ -252,11 +252,11 @@ void CSettingsandTools::showCollection()
 
 void CSettingsandTools::accept()
 {
-    m_session.settings.autoLoadDAT = m_reload->isChecked();
+    m_session.settings().autoLoadDAT = m_reload->isChecked();
     // Text that does not start with a number leaves the score as it was.
     quint32 score = 0;
     if (ScanfNumber::parseDecimal(m_minScore->text(), score))
-        m_session.settings.autoRenameMinScore = qint32(score);
+        m_session.settings().autoRenameMinScore = qint32(score);
     m_autoAddResult = m_autoAdd->isChecked();
     QDialog::accept();
 }

@@ -78,16 +78,16 @@ void addGroupedActions(QMenu *menu, const CommandActions &actions, CommandScope 
 // or why the folder chosen lists nothing.
 QString emptyListHintText(const CurationSession &s)
 {
-    if (!s.scan.zipFolder.isEmpty()) {
-        QString text = QStringLiteral("No ZIP files in ") + QDir::toNativeSeparators(QDir::cleanPath(s.scan.zipFolder))
-                       + u'.';
-        if (!s.scan.recursive)
+    if (!s.scan().zipFolder.isEmpty()) {
+        QString text = QStringLiteral("No ZIP files in ")
+                       + QDir::toNativeSeparators(QDir::cleanPath(s.scan().zipFolder)) + u'.';
+        if (!s.scan().recursive)
             text += QStringLiteral("\nTick \"Recursive\" and press F5 to list its sub-folders too, or choose "
                                    "another folder with \"Browse\".");
         return text;
     }
     QStringList steps;
-    if (!s.catalogue.datLoaded)
+    if (!s.catalogue().datLoaded)
         steps << QStringLiteral("Load the collection's DAT catalogue: \"Settings and Tools\", then \"Load .DAT\".");
     steps << QStringLiteral("Press \"Browse\" and choose the folder of ZIP files.")
           << QStringLiteral("Press \"Scan\" to check every ZIP against the catalogue (or tick \"Auto scan zips "
@@ -101,7 +101,7 @@ QString emptyListHintText(const CurationSession &s)
 // A game list row's explanation: what the scanned ZIPs hold of its game.
 QString gameRowMeaning(const CurationSession &s, int row)
 {
-    const qint32 id = s.gameList.rowTag(row);
+    const qint32 id = s.gameList().rowTag(row);
     const std::vector<GameHolding> &holdings = s.gameHoldings();
     QStringList lines;
     if (id >= 0 && size_t(id) < holdings.size()) {
@@ -117,7 +117,7 @@ QString gameRowMeaning(const CurationSession &s, int row)
             break;
         }
     }
-    const GameRecord *game = s.catalogue.findGame(id);
+    const GameRecord *game = s.catalogue().findGame(id);
     if (game && (game->statusBits & kMarkerStatusBit))
         lines << ColourLegend::meaningOf(ColourLegend::List::Game, CellColours::markedGame.value);
     return lines.join(u'\n');
@@ -159,13 +159,13 @@ CTarvolendDlg::CTarvolendDlg(CurationSession &session, Prompter &prompter, QWidg
     // what follows the lists hears of it once: a folder of 50,000 ZIPs would
     // otherwise redraw the list and re-grey the actions for every row.
     {
-        ListTable::Hold zipHold(m_session.zipList);
-        ListTable::Hold fileHold(m_session.fileList);
-        ListTable::Hold gameHold(m_session.gameList);
+        ListTable::Hold zipHold(m_session.zipList());
+        ListTable::Hold fileHold(m_session.fileList());
+        ListTable::Hold gameHold(m_session.gameList());
         m_session.openDesktop();
     }
-    m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan.zipFolder));
-    m_useIgnoreList->setChecked(m_session.ignoreList.ignoreEnabled);
+    m_folderLabel->setText(CollectionScan::startupFolderLabel(m_session.scan().zipFolder));
+    m_useIgnoreList->setChecked(m_session.ignoreList().ignoreEnabled);
     fitFilenames();
     updateEmptyListHint();
     m_actions->updateActions();
@@ -195,9 +195,9 @@ void CTarvolendDlg::buildControls()
     top->addWidget(m_folderLabel, 1);
     top->addWidget(m_settings);
 
-    m_zipList = new CSortListCtrl(m_session.zipList, this);
-    m_gameList = new CSortListCtrl(m_session.gameList, this);
-    m_fileList = new CSortListCtrl(m_session.fileList, this);
+    m_zipList = new CSortListCtrl(m_session.zipList(), this);
+    m_gameList = new CSortListCtrl(m_session.gameList(), this);
+    m_fileList = new CSortListCtrl(m_session.fileList(), this);
     m_zipList->setObjectName(QStringLiteral("zipList"));
     m_gameList->setObjectName(QStringLiteral("gameList"));
     m_fileList->setObjectName(QStringLiteral("fileList"));
@@ -325,8 +325,8 @@ void CTarvolendDlg::explainControls()
             return ColourLegend::meaningOf(list, ColourCell::parse(table.cell(row, 0)).value());
         };
     };
-    m_zipList->setRowToolTip(meaning(m_session.zipList, ColourLegend::List::Zip));
-    m_fileList->setRowToolTip(meaning(m_session.fileList, ColourLegend::List::File));
+    m_zipList->setRowToolTip(meaning(m_session.zipList(), ColourLegend::List::Zip));
+    m_fileList->setRowToolTip(meaning(m_session.fileList(), ColourLegend::List::File));
     m_gameList->setRowToolTip([this](int row) { return gameRowMeaning(m_session, row); });
 }
 
@@ -367,10 +367,10 @@ void CTarvolendDlg::connectControls()
     connect(help, &QShortcut::activated, this, &CTarvolendDlg::showLegend);
     connect(m_actions, &CommandActions::ran, this, &CTarvolendDlg::commandRan);
 
-    CollectionScan &scan = m_session.scan;
+    CollectionScan &scan = m_session.scan();
     connect(m_recursive, &QCheckBox::toggled, this, [&scan](bool on) { scan.recursive = on; });
     connect(m_autoScan, &QCheckBox::toggled, this, [&scan](bool on) { scan.autoScan = on; });
-    connect(m_useIgnoreList, &QCheckBox::toggled, this, [this](bool on) { m_session.ignoreList.ignoreEnabled = on; });
+    connect(m_useIgnoreList, &QCheckBox::toggled, this, [this](bool on) { m_session.ignoreList().ignoreEnabled = on; });
     const auto hideChanged = [this, &scan] {
         scan.hide.matchingCrcs = m_hideMatching->isChecked();
         scan.hide.missing = m_hideMissing->isChecked();
@@ -395,23 +395,23 @@ void CTarvolendDlg::connectControls()
     connect(m_fileList, &QWidget::customContextMenuRequested, this,
             [this, popUp](const QPoint &pos) { popUp(m_fileList, buildFileListMenu(), pos); });
 
-    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.zipList(), [this](int) {
         m_actions->updateActions();
         updateEmptyListHint();
     }));
-    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.gameList,
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.gameList(),
                                                                         [this](int) { m_actions->updateActions(); }));
     // While a scan runs, the ZIP list keeps the row being scored in view.
-    auto scanFollower = std::make_unique<ListTable::Subscription>(m_session.zipList, [this](int) {
-        const int row = m_session.scan.rowUnderScan();
+    auto scanFollower = std::make_unique<ListTable::Subscription>(m_session.zipList(), [this](int) {
+        const int row = m_session.scan().rowUnderScan();
         if (row >= 0)
             m_zipList->scrollTo(m_zipList->model()->index(row, ZipColumn::filename));
     });
     scanFollower->tellWhileHeld(CSortListCtrl::kNoticeInterval);
     m_subscriptions.push_back(std::move(scanFollower));
-    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList, [this](int) {
+    m_subscriptions.push_back(std::make_unique<ListTable::Subscription>(m_session.fileList(), [this](int) {
         // The count is the ZIP's; the DAT view shows a game's files, not a ZIP's.
-        m_fileCountLabel->setText(m_session.datView ? QString() : m_session.scan.fileCountLabel);
+        m_fileCountLabel->setText(m_session.datView() ? QString() : m_session.scan().fileCountLabel);
         m_actions->updateActions();
     }));
 }
@@ -420,7 +420,7 @@ void CTarvolendDlg::run(CommandId id) { m_actions->trigger(id); }
 
 void CTarvolendDlg::commandRan(CommandId id)
 {
-    const CollectionScan &scan = m_session.scan;
+    const CollectionScan &scan = m_session.scan();
     updateEmptyListHint();
     switch (id) {
     case CommandId::BrowseZipFolder:
@@ -454,19 +454,19 @@ void CTarvolendDlg::commandRan(CommandId id)
 
 void CTarvolendDlg::showDatViewControls()
 {
-    const bool datView = m_session.datView;
+    const bool datView = m_session.datView();
     m_leftPane->setCurrentWidget(datView ? static_cast<QWidget *>(m_gameList) : m_zipPane);
     m_datViewButton->setText(datView ? QStringLiteral("Zip view") : QStringLiteral("DAT view"));
     m_missingOnly->setVisible(datView);
-    m_missingOnly->setChecked(m_session.missingGamesOnly);
-    const int selected = m_session.gameList.firstSelectedRow();
+    m_missingOnly->setChecked(m_session.missingGamesOnly());
+    const int selected = m_session.gameList().firstSelectedRow();
     if (datView && selected >= 0)
         m_gameList->scrollTo(m_gameList->model()->index(selected, GameColumn::name));
 }
 
 void CTarvolendDlg::updateEmptyListHint()
 {
-    const bool empty = m_session.zipList.rowCount() == 0;
+    const bool empty = m_session.zipList().rowCount() == 0;
     if (empty)
         m_emptyListHint->setText(emptyListHintText(m_session));
     m_emptyListHint->setVisible(empty);
@@ -485,7 +485,7 @@ void CTarvolendDlg::fitFilenames()
 {
     if (!m_fitFilenames)
         return;
-    const ListTable &zips = m_session.zipList;
+    const ListTable &zips = m_session.zipList();
     qsizetype longest = 0;
     for (int row = 0; row < zips.rowCount(); ++row)
         longest = std::max(longest, zips.cell(row, ZipColumn::filename).size());
@@ -524,7 +524,7 @@ void CTarvolendDlg::fitFilenames()
 
 QMenu *CTarvolendDlg::buildZipListMenu()
 {
-    if (m_session.zipList.firstSelectedRow() < 0)
+    if (m_session.zipList().firstSelectedRow() < 0)
         return nullptr;
     m_actions->updateActions();
     auto *menu = new QMenu(this);
@@ -534,7 +534,7 @@ QMenu *CTarvolendDlg::buildZipListMenu()
 
 QMenu *CTarvolendDlg::buildFileListMenu()
 {
-    const ListTable &files = m_session.fileList;
+    const ListTable &files = m_session.fileList();
     if (files.rowCount() == 0 || files.firstSelectedRow() < 0)
         return nullptr;
     m_actions->updateActions();
@@ -568,9 +568,9 @@ void CTarvolendDlg::dropEvent(QDropEvent *event)
         if (url.isLocalFile())
             paths << url.toLocalFile();
     }
-    m_session.droppedFiles = paths;
+    m_session.setDroppedFiles(paths);
     run(CommandId::AddDroppedFiles);
-    m_session.droppedFiles.clear();
+    m_session.setDroppedFiles({});
     event->acceptProposedAction();
 }
 

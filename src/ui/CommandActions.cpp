@@ -41,7 +41,7 @@ QList<QAction *> CommandActions::actions(CommandScope scope) const
 {
     QList<QAction *> list;
     for (const Command &command : allCommands()) {
-        const bool offered = !command.commitModeOnly || m_context.session.flags.commitMode;
+        const bool offered = !command.commitModeOnly || m_context.session.flags().commitMode;
         if (command.scope == scope && command.inMenu && offered) {
             if (QAction *a = action(command.id))
                 list << a;

@@ -39,8 +39,8 @@ bool CommandDialogs::editIgnoreList(IgnoreList &ignoreList)
 
 void CommandDialogs::openAdvertDetector()
 {
-    AppSettings &settings = m_session.settings;
-    const AdvertJunk junk{m_session.junkArchivePath, m_session.workingFolder(), &m_session.journal};
+    AppSettings &settings = m_session.settings();
+    const AdvertJunk junk{m_session.junkArchivePath(), m_session.workingFolder(), &m_session.journal()};
     adQuellionDlg detector(AdvertPaths::fromSettings(settings), settings.adScanFolder, m_prompter, junk, m_parent);
     detector.exec();
     // The removals changed ZIPs the list may show: their rows are scanned again.
@@ -52,7 +52,7 @@ void CommandDialogs::openAdvertDetector()
 
 bool CommandDialogs::showFileContent(const QString &path, const QString &title)
 {
-    return ShowFileContent(path, title, m_prompter, m_session.flags.quietMode, m_parent);
+    return ShowFileContent(path, title, m_prompter, m_session.flags().quietMode, m_parent);
 }
 
 bool CommandDialogs::askNewFilename(QString &name)

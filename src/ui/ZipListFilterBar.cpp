@@ -35,7 +35,7 @@ constexpr ShownChoice kChoices[] = {
 
 ZipListFilterBar::ZipListFilterBar(CurationSession &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_name(new QLineEdit(this)), m_shown(new QComboBox(this)),
-      m_counts(new QLabel(this)), m_subscription(session.zipList, [this](int changes) {
+      m_counts(new QLabel(this)), m_subscription(session.zipList(), [this](int changes) {
           if (changes & (ListTable::Rows | ListTable::Cells))
               recount();
       })
@@ -74,7 +74,7 @@ ZipListFilterBar::ZipListFilterBar(CurationSession &session, QWidget *parent)
     recount();
 }
 
-ZipListFilterBar::~ZipListFilterBar() { m_session.zipList.setRowFilter({}); }
+ZipListFilterBar::~ZipListFilterBar() { m_session.zipList().setRowFilter({}); }
 
 ZipRowFilter ZipListFilterBar::filter() const
 {
@@ -85,11 +85,11 @@ void ZipListFilterBar::applyFilter()
 {
     const ZipRowFilter filter = this->filter();
     if (filter.showsAll()) {
-        m_session.zipList.setRowFilter({});
+        m_session.zipList().setRowFilter({});
     } else {
-        const ZipRows &rows = m_session.scan.zipRows();
+        const ZipRows &rows = m_session.scan().zipRows();
         // A row without a record yet (being added) shows until it is judged again.
-        m_session.zipList.setRowFilter([&rows, filter](int row) {
+        m_session.zipList().setRowFilter([&rows, filter](int row) {
             const ZipRow *record = rows.at(row);
             return !record || filter.shows(*record);
         });
@@ -97,4 +97,4 @@ void ZipListFilterBar::applyFilter()
     emit filterChanged();
 }
 
-void ZipListFilterBar::recount() { m_counts->setText(VerdictCounts::of(m_session.scan.zipRows()).text()); }
+void ZipListFilterBar::recount() { m_counts->setText(VerdictCounts::of(m_session.scan().zipRows()).text()); }

@@ -47,7 +47,7 @@ protected:
         output.clear();
         QTextStream out(&output);
         CurationSession session(programFolder.isEmpty() ? m_program.path() : programFolder, prompter);
-        session.flags.quietMode = true;
+        session.flags().quietMode = true;
         return runAudit(session, r, out);
     }
 
@@ -196,7 +196,7 @@ TEST_F(AuditCommand, TheDatsMessagesComeFromTheCallingThread)
     QString text;
     QTextStream out(&text);
     CurationSession session(m_program.path(), recorder);
-    session.flags.quietMode = true;
+    session.flags().quietMode = true;
     EXPECT_EQ(runAudit(session, request(), out), 2);
     ASSERT_EQ(recorder.told.size(), 1u);
     EXPECT_TRUE(recorder.told[0].first.startsWith(QStringLiteral("This .dat file is weird.")));

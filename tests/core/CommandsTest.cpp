@@ -34,7 +34,7 @@ protected:
     {
         for (const char *name : {"a.zip", "b.zip", "c.zip"})
             ZipBuilder().add(QStringLiteral("X.EXE"), name).write(m_dir.filePath(QString::fromLatin1(name)));
-        session.scan.zipFolder = m_dir.path() + u'/';
+        session.scan().zipFolder = m_dir.path() + u'/';
     }
 };
 
@@ -70,51 +70,52 @@ TEST_P(CommandRules, FollowTheState)
 }
 
 const auto nothing = [](CurationSession &) {};
-const auto oneZip = [](CurationSession &s) { s.zipList.select(0); };
+const auto oneZip = [](CurationSession &s) { s.zipList().select(0); };
 const auto oneZipAndAGame = [](CurationSession &s) {
-    s.zipList.select(0);
-    s.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
+    s.zipList().select(0);
+    s.catalogue().addGame(QStringLiteral("G.zip"), {}, 0);
 };
 const auto oneZipAutoAdd = [](CurationSession &s) {
-    s.zipList.select(0);
-    s.scan.autoAddUnknown = true;
+    s.zipList().select(0);
+    s.scan().autoAddUnknown = true;
 };
 const auto files = [](int selected) {
     return [selected](CurationSession &s) {
         for (int i = 0; i < 3; ++i)
-            s.fileList.appendRow({});
+            s.fileList().appendRow({});
         for (int i = 0; i < selected; ++i)
-            s.fileList.select(i);
+            s.fileList().select(i);
     };
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandRules,
-    ::testing::Values(
-        RuleCase{"scanNeedsRows", [](CurationSession &s) { s.scan.zipRows().clear(); }, CommandId::ScanSelected, false},
-        RuleCase{"scanWithoutASelectionTakesEveryRow", nothing, CommandId::ScanSelected, true},
-        RuleCase{"scanWithoutGamesSaysWhy", oneZip, CommandId::ScanSelected, true},
-        RuleCase{"scanWithGames", oneZipAndAGame, CommandId::ScanSelected, true},
-        RuleCase{"scanWithAutoAdd", oneZipAutoAdd, CommandId::ScanSelected, true},
-        RuleCase{"scanNotInDatView", [](CurationSession &s) { s.datView = true; }, CommandId::ScanSelected, false},
-        RuleCase{"missingOnlyInDatView", [](CurationSession &s) { s.datView = true; },
-                 CommandId::ToggleMissingGamesOnly, true},
-        RuleCase{"missingOnlyNotInZipView", nothing, CommandId::ToggleMissingGamesOnly, false},
-        RuleCase{"showFilesNeedsASelection", nothing, CommandId::ShowZipFiles, false},
-        RuleCase{"showFilesNotInDatView",
-                 [](CurationSession &s) {
-                     s.zipList.select(0);
-                     s.datView = true;
-                 },
-                 CommandId::ShowZipFiles, false},
-        RuleCase{"refreshAlways", nothing, CommandId::RefreshZipList, true},
-        RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
-        RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
-        RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
-        RuleCase{"addToDatWithADat", [](CurationSession &s) { s.catalogue.datLoaded = true; }, CommandId::AddToDat,
-                 true},
-        RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
-        RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
+    ::testing::Values(RuleCase{"scanNeedsRows", [](CurationSession &s) { s.scan().zipRows().clear(); },
+                               CommandId::ScanSelected, false},
+                      RuleCase{"scanWithoutASelectionTakesEveryRow", nothing, CommandId::ScanSelected, true},
+                      RuleCase{"scanWithoutGamesSaysWhy", oneZip, CommandId::ScanSelected, true},
+                      RuleCase{"scanWithGames", oneZipAndAGame, CommandId::ScanSelected, true},
+                      RuleCase{"scanWithAutoAdd", oneZipAutoAdd, CommandId::ScanSelected, true},
+                      RuleCase{"scanNotInDatView", [](CurationSession &s) { s.setDatView(true); },
+                               CommandId::ScanSelected, false},
+                      RuleCase{"missingOnlyInDatView", [](CurationSession &s) { s.setDatView(true); },
+                               CommandId::ToggleMissingGamesOnly, true},
+                      RuleCase{"missingOnlyNotInZipView", nothing, CommandId::ToggleMissingGamesOnly, false},
+                      RuleCase{"showFilesNeedsASelection", nothing, CommandId::ShowZipFiles, false},
+                      RuleCase{"showFilesNotInDatView",
+                               [](CurationSession &s) {
+                                   s.zipList().select(0);
+                                   s.setDatView(true);
+                               },
+                               CommandId::ShowZipFiles, false},
+                      RuleCase{"refreshAlways", nothing, CommandId::RefreshZipList, true},
+                      RuleCase{"viewOneFile", files(1), CommandId::ViewFile, true},
+                      RuleCase{"viewNotTwoFiles", files(2), CommandId::ViewFile, false},
+                      RuleCase{"addToDatNeedsALoadedDat", files(1), CommandId::AddToDat, false},
+                      RuleCase{"addToDatWithADat", [](CurationSession &s) { s.catalogue().datLoaded = true; },
+                               CommandId::AddToDat, true},
+                      RuleCase{"reportNeedsADat", nothing, CommandId::GenerateReport, false},
+                      RuleCase{"datInfoNeedsADat", nothing, CommandId::ShowDatInfo, false}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A command redraws each list once, however many rows it touched.
@@ -122,18 +123,18 @@ TEST_F(Commands, ListsNoticeACommandsChangesOnce)
 {
     int notices = 0;
     int changes = 0;
-    ListTable::Subscription follow(session.zipList, [&](int c) {
+    ListTable::Subscription follow(session.zipList(), [&](int c) {
         ++notices;
         changes |= c;
     });
     EXPECT_TRUE(run(CommandId::RefreshZipList));
-    EXPECT_EQ(session.zipList.rowCount(), 3);
+    EXPECT_EQ(session.zipList().rowCount(), 3);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(changes, ListTable::Rows);
 
     notices = 0;
-    session.zipList.selectAll();
-    session.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
+    session.zipList().selectAll();
+    session.catalogue().addGame(QStringLiteral("G.zip"), {}, 0);
     EXPECT_TRUE(run(CommandId::ScanSelected));
     EXPECT_EQ(notices, 2); // the selection, then the scan's cells
 }
@@ -141,35 +142,35 @@ TEST_F(Commands, ListsNoticeACommandsChangesOnce)
 TEST_F(Commands, AnErrorEndsTheCommandWithItsMessageAndTheListsStillFollow)
 {
     int notices = 0;
-    ListTable::Subscription follow(session.fileList, [&](int) { ++notices; });
-    session.fileList.appendRow({});
+    ListTable::Subscription follow(session.fileList(), [&](int) { ++notices; });
+    session.fileList().appendRow({});
     notices = 0;
-    session.datView = true;
+    session.setDatView(true);
     dialogs.failure = QStringLiteral("Failed to write GAME.ZIP: No space left on device");
 
     EXPECT_FALSE(run(CommandId::OpenSettingsAndTools));
 
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning), QStringList{dialogs.failure});
     // The hold on the lists ended with the command.
-    session.fileList.clear();
+    session.fileList().clear();
     EXPECT_EQ(notices, 1);
 }
 
 TEST_F(Commands, SettingsAndToolsSetsAutoAddFromItsOkAndRefillsAnOpenDatView)
 {
-    session.catalogue.addGame(QStringLiteral("Only.zip"), {}, 0);
-    session.datView = true;
+    session.catalogue().addGame(QStringLiteral("Only.zip"), {}, 0);
+    session.setDatView(true);
     dialogs.autoAddOnOk = true;
     EXPECT_TRUE(run(CommandId::OpenSettingsAndTools));
-    EXPECT_TRUE(session.scan.autoAddUnknown);
-    EXPECT_TRUE(session.gameListFilled);
-    ASSERT_EQ(session.gameList.rowCount(), 1);
-    EXPECT_EQ(session.gameList.cell(0, GameColumn::name), QStringLiteral("Only.zip"));
+    EXPECT_TRUE(session.scan().autoAddUnknown);
+    EXPECT_TRUE(session.gameListFilled());
+    ASSERT_EQ(session.gameList().rowCount(), 1);
+    EXPECT_EQ(session.gameList().cell(0, GameColumn::name), QStringLiteral("Only.zip"));
 }
 
 TEST_F(Commands, GreyedCommandsDoNotRunWhenTriggered)
 {
-    session.datView = true;
+    session.setDatView(true);
     run(CommandId::RefreshZipList);
     EXPECT_FALSE(triggerCommand(CommandId::ScanSelected, context));
     EXPECT_TRUE(prompter.progressLog.isEmpty());
@@ -185,14 +186,14 @@ TEST_F(Commands, ScanWithoutACatalogueSaysSoOnceAndScoresNothing)
         SCOPED_TRACE(selection);
         prompter.messages.clear();
         if (selection)
-            session.zipList.select(1);
+            session.zipList().select(1);
         EXPECT_TRUE(run(CommandId::ScanSelected));
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].kind, ScriptedPrompter::Kind::Information);
         EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("No DAT file is loaded")));
         EXPECT_TRUE(prompter.progressLog.isEmpty());
-        for (int row = 0; row < session.zipList.rowCount(); ++row)
-            EXPECT_FALSE(session.scan.zipRows().at(row)->scanned()) << row;
+        for (int row = 0; row < session.zipList().rowCount(); ++row)
+            EXPECT_FALSE(session.scan().zipRows().at(row)->scanned()) << row;
     }
 }
 
@@ -201,14 +202,14 @@ TEST_F(Commands, ScanWithoutACatalogueSaysSoOnceAndScoresNothing)
 TEST_F(Commands, ScanWithNothingSelectedTakesTheRowsShown)
 {
     run(CommandId::RefreshZipList);
-    session.catalogue.addGame(QStringLiteral("G.zip"), {}, 0);
-    session.zipList.setRowFilter([](int row) { return row != 1; });
+    session.catalogue().addGame(QStringLiteral("G.zip"), {}, 0);
+    session.zipList().setRowFilter([](int row) { return row != 1; });
     EXPECT_TRUE(run(CommandId::ScanSelected));
-    const ZipRows &rows = session.scan.zipRows();
+    const ZipRows &rows = session.scan().zipRows();
     EXPECT_TRUE(rows.at(0)->scanned());
     EXPECT_FALSE(rows.at(1)->scanned());
     EXPECT_TRUE(rows.at(2)->scanned());
-    EXPECT_TRUE(session.zipList.selectedRows().empty());
+    EXPECT_TRUE(session.zipList().selectedRows().empty());
 }
 
 } // namespace

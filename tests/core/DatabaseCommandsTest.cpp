@@ -84,12 +84,12 @@ protected:
         dbPath = fresh.open(GetParam());
         if (dbPath.isEmpty())
             GTEST_SKIP() << fresh.skipReason.toStdString();
-        session.settings.dbPath = dbPath;
-        session.settings.collectionPath = collection();
-        session.flags.commitMode = true;
-        session.database.updateLogPath = QDir(m_dir.path()).filePath(QStringLiteral("data/dailyUpdates.log"));
-        session.database.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)); };
-        session.scan.zipFolder = incoming() + u'/';
+        session.settings().dbPath = dbPath;
+        session.settings().collectionPath = collection();
+        session.flags().commitMode = true;
+        session.database().updateLogPath = QDir(m_dir.path()).filePath(QStringLiteral("data/dailyUpdates.log"));
+        session.database().clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)); };
+        session.scan().zipFolder = incoming() + u'/';
         QDir().mkpath(incoming());
         QDir().mkpath(collection());
     }
@@ -101,8 +101,8 @@ protected:
     void waiting(const QString &name)
     {
         testutil::writeFile(QDir(incoming()).filePath(name), "PK zip bytes of " + name.toUtf8());
-        const int row = session.scan.zipRows().append(name);
-        session.zipList.select(row);
+        const int row = session.scan().zipRows().append(name);
+        session.zipList().select(row);
     }
 
     // An entry already in the table, as an earlier commit left it.
@@ -137,7 +137,7 @@ protected:
         return names;
     }
 
-    QByteArray log() const { return testutil::readFile(session.database.updateLogPath); }
+    QByteArray log() const { return testutil::readFile(session.database().updateLogPath); }
     QStringList warnings() const { return prompter.texts(ScriptedPrompter::Kind::Warning); }
 
     testdb::FreshDatabase fresh;
@@ -162,9 +162,9 @@ TEST_P(DatabaseCommandsTest, CommitOfANewZipWritesTheRowLogsAndMovesIt)
     const QString placed = collection() + QStringLiteral("/Files/1992/") + kGame;
     EXPECT_EQ(testutil::readFile(placed), "PK zip bytes of " + kGame.toUtf8());
     EXPECT_FALSE(QFile::exists(QDir(incoming()).filePath(kGame)));
-    EXPECT_EQ(session.zipList.rowCount(), 0);
+    EXPECT_EQ(session.zipList().rowCount(), 0);
 
-    const CollectionDb &db = session.database;
+    const CollectionDb &db = session.database();
     const EntryRecord *e = db.find(kGame);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->inQZR && e->ftp);
@@ -192,7 +192,7 @@ TEST_P(DatabaseCommandsTest, CommitOverAPickedEntryKeepsItsNumbersAndDeletesItsR
 
     EXPECT_EQ(storedNames(), QStringList{kGame});
     EXPECT_TRUE(log().endsWith((QStringLiteral("Renamed:") + kOld + QStringLiteral("-->") + kGame + u'\n').toUtf8()));
-    const CollectionDb &db = session.database;
+    const CollectionDb &db = session.database();
     const EntryRecord *e = db.find(kGame);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->majorID, 40);
@@ -216,9 +216,9 @@ TEST_P(DatabaseCommandsTest, CancelledPickListOrEditorWritesNothing)
     ASSERT_TRUE(run(CommandId::CommitSelected));
 
     EXPECT_TRUE(storedNames().isEmpty());
-    EXPECT_FALSE(QFile::exists(session.database.updateLogPath));
-    EXPECT_EQ(session.database.rowCount, 0u);
-    EXPECT_EQ(session.zipList.rowCount(), 1);
+    EXPECT_FALSE(QFile::exists(session.database().updateLogPath));
+    EXPECT_EQ(session.database().rowCount, 0u);
+    EXPECT_EQ(session.zipList().rowCount(), 1);
     EXPECT_TRUE(QFile::exists(QDir(incoming()).filePath(kGame)));
 }
 
@@ -229,7 +229,7 @@ TEST_P(DatabaseCommandsTest, NameAlreadyInTheDatabaseStopsTheCommand)
     ASSERT_TRUE(run(CommandId::CommitSelected));
     EXPECT_EQ(warnings(), QStringList{QStringLiteral("This entry is already in the database! ")});
     EXPECT_TRUE(dialogs.pickTitles.isEmpty());
-    EXPECT_EQ(session.zipList.rowCount(), 1);
+    EXPECT_EQ(session.zipList().rowCount(), 1);
 }
 
 // A ZIP that cannot go into its place leaves no row: refused before the pick
@@ -253,9 +253,9 @@ TEST_P(DatabaseCommandsTest, ZipThatCannotBeMovedLeavesNoRowAndCanBeCommittedLat
          false},
         {"no collection folder",
          [&] {
-             session.settings.collectionPath = collection() + QStringLiteral("-missing");
+             session.settings().collectionPath = collection() + QStringLiteral("-missing");
              return QStringLiteral("The collection folder does not exist: ")
-                    + QDir::toNativeSeparators(session.settings.collectionPath);
+                    + QDir::toNativeSeparators(session.settings().collectionPath);
          },
          false},
         {"a file arrives at the target while the editor is open",
@@ -277,8 +277,8 @@ TEST_P(DatabaseCommandsTest, ZipThatCannotBeMovedLeavesNoRowAndCanBeCommittedLat
     const auto clearScene = [&] {
         QDir(collection()).removeRecursively();
         QDir().mkpath(collection());
-        session.settings.collectionPath = collection();
-        session.zipList.clear();
+        session.settings().collectionPath = collection();
+        session.zipList().clear();
         prompter.messages.clear();
         dialogs.pickTitles.clear();
         waiting(kGame);
@@ -294,10 +294,10 @@ TEST_P(DatabaseCommandsTest, ZipThatCannotBeMovedLeavesNoRowAndCanBeCommittedLat
         EXPECT_EQ(dialogs.pickTitles.size(), c.askedFirst ? 1 : 0);
         dialogs.picks.clear();
         EXPECT_TRUE(storedNames().isEmpty());
-        EXPECT_EQ(session.database.find(kGame), nullptr);
-        EXPECT_EQ(session.database.rowCount, 0u);
-        EXPECT_FALSE(QFile::exists(session.database.updateLogPath));
-        EXPECT_EQ(session.zipList.rowCount(), 1);
+        EXPECT_EQ(session.database().find(kGame), nullptr);
+        EXPECT_EQ(session.database().rowCount, 0u);
+        EXPECT_FALSE(QFile::exists(session.database().updateLogPath));
+        EXPECT_EQ(session.zipList().rowCount(), 1);
         if (QFile::exists(placed)) {
             EXPECT_EQ(testutil::readFile(placed), "already there"); // never replaced
         }
@@ -311,7 +311,7 @@ TEST_P(DatabaseCommandsTest, ZipThatCannotBeMovedLeavesNoRowAndCanBeCommittedLat
     EXPECT_EQ(storedNames(), QStringList{kGame});
     EXPECT_EQ(testutil::readFile(placed), "PK zip bytes of " + kGame.toUtf8());
     EXPECT_FALSE(QFile::exists(source));
-    EXPECT_EQ(session.zipList.rowCount(), 0);
+    EXPECT_EQ(session.zipList().rowCount(), 0);
 }
 
 TEST_P(DatabaseCommandsTest, FailureBetweenAddAndDeleteLeavesTableAndEntriesAsTheyWere)
@@ -326,15 +326,15 @@ TEST_P(DatabaseCommandsTest, FailureBetweenAddAndDeleteLeavesTableAndEntriesAsTh
     ASSERT_EQ(warnings().size(), 1);
     EXPECT_TRUE(warnings()[0].contains(QStringLiteral("deleting is refused"))) << warnings()[0].toStdString();
     EXPECT_EQ(storedNames(), QStringList{kOld});
-    EXPECT_EQ(session.database.rowCount, 1u);
-    EXPECT_EQ(session.database.find(kGame), nullptr);
-    EXPECT_FALSE(QFile::exists(session.database.updateLogPath));
+    EXPECT_EQ(session.database().rowCount, 1u);
+    EXPECT_EQ(session.database().find(kGame), nullptr);
+    EXPECT_FALSE(QFile::exists(session.database().updateLogPath));
     EXPECT_TRUE(QFile::exists(QDir(incoming()).filePath(kGame)));
 }
 
 TEST_P(DatabaseCommandsTest, AutoAddShowsNoPickListAndBadNamesStopTheCommand)
 {
-    session.flags.autoAdd = true;
+    session.flags().autoAdd = true;
     waiting(kGame);
     waiting(QStringLiteral("Bad(1992).zip"));
     dialogs.editorOk();
@@ -343,7 +343,7 @@ TEST_P(DatabaseCommandsTest, AutoAddShowsNoPickListAndBadNamesStopTheCommand)
     EXPECT_EQ(storedNames(), QStringList{kGame});
     ASSERT_FALSE(warnings().isEmpty());
     EXPECT_EQ(warnings().last(), QStringLiteral("Fix filename and try again."));
-    EXPECT_EQ(session.zipList.rowCount(), 1);
+    EXPECT_EQ(session.zipList().rowCount(), 1);
 }
 
 TEST_P(DatabaseCommandsTest, MissingListImportCommitsEachNameOutsideTheCollection)
@@ -360,11 +360,11 @@ TEST_P(DatabaseCommandsTest, MissingListImportCommitsEachNameOutsideTheCollectio
     EXPECT_EQ(prompter.chooserTitles, QStringList{QStringLiteral("Missing list file...")});
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("First (1990)(Pub) [Action].zip"),
                                           QStringLiteral("Second (1991)(Pub) [Action].zip")}));
-    const EntryRecord *first = session.database.find(QStringLiteral("First (1990)(Pub) [Action].zip"));
+    const EntryRecord *first = session.database().find(QStringLiteral("First (1990)(Pub) [Action].zip"));
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->inQZR);
     EXPECT_FALSE(first->ftp);
-    EXPECT_FALSE(QFile::exists(session.database.updateLogPath)); // imports are not logged
+    EXPECT_FALSE(QFile::exists(session.database().updateLogPath)); // imports are not logged
 
     // Lists saved with line feeds alone, or carriage returns alone, import every name too.
     struct Case
@@ -387,7 +387,7 @@ TEST_P(DatabaseCommandsTest, MissingListImportCommitsEachNameOutsideTheCollectio
         }
         ASSERT_TRUE(run(CommandId::ImportMissingList));
         EXPECT_EQ(dialogs.pickTitles, (QStringList{c.one, c.two}));
-        EXPECT_NE(session.database.find(c.two), nullptr);
+        EXPECT_NE(session.database().find(c.two), nullptr);
     }
 }
 

@@ -95,8 +95,8 @@ protected:
     // The collection audited with this rename threshold, and its plan.
     FixPlan plan(qint32 minScore)
     {
-        session.flags.quietMode = true;
-        session.settings.autoRenameMinScore = minScore;
+        session.flags().quietMode = true;
+        session.settings().autoRenameMinScore = minScore;
         AuditRequest audit;
         audit.dat = dat();
         audit.folder = zips();
@@ -104,14 +104,14 @@ protected:
         EXPECT_TRUE(auditFolder(session, audit));
         // What the audit said (the file that is no ZIP) is not the repairs' business.
         prompter.messages.clear();
-        return planFixes(session.scan.zipRows(), {session.catalogue, minScore, session.scan.zipFolder});
+        return planFixes(session.scan().zipRows(), {session.catalogue(), minScore, session.scan().zipFolder});
     }
 
     int execute(const FixPlan &plan, JournalRun &run)
     {
         output.clear();
         QTextStream out(&output);
-        return executeFixPlan(plan, session.scan.zipFolder, session.catalogue, run, prompter, out);
+        return executeFixPlan(plan, session.scan().zipFolder, session.catalogue(), run, prompter, out);
     }
 
     static QStringList lines(const FixPlan &plan)
@@ -189,7 +189,7 @@ TEST_F(FixCommand, NamesThatDifferBeyondCaseOrOtherDataUnderAGameNameAreNotFixed
 TEST_F(FixCommand, EveryChangeIsJournaledBeforeItIsMadeAndMarkedDoneAfter)
 {
     const FixPlan planned = plan(100);
-    CheckingRun run(session.scan.zipFolder);
+    CheckingRun run(session.scan().zipFolder);
     ASSERT_EQ(lines(planned), kPlanAt100);
     EXPECT_EQ(execute(planned, run), 0);
     EXPECT_EQ(output, kPlanAt100.join(u'\n') + u'\n');
@@ -205,7 +205,7 @@ TEST_F(FixCommand, EveryChangeIsJournaledBeforeItIsMadeAndMarkedDoneAfter)
 TEST_F(FixCommand, AFailedChangeIsMarkedFailedAndTheRunGoesOn)
 {
     const FixPlan planned = plan(100);
-    CheckingRun run(session.scan.zipFolder);
+    CheckingRun run(session.scan().zipFolder);
     const QString target = zips() + u"/sub/Deep.zip"_s;
     int failures = 0;
     {
@@ -231,7 +231,7 @@ TEST_F(FixCommand, AFailedChangeIsMarkedFailedAndTheRunGoesOn)
 TEST_F(FixCommand, AChangeThatCannotBeJournaledIsNotMade)
 {
     const FixPlan planned = plan(100);
-    CheckingRun run(session.scan.zipFolder);
+    CheckingRun run(session.scan().zipFolder);
     run.refuse = true;
     const QByteArray cased = testutil::readFile(zips() + u"/Cased.zip"_s);
     EXPECT_EQ(execute(planned, run), 6);

@@ -55,7 +55,7 @@ protected:
         output.clear();
         QTextStream stream(&output);
         CurationSession session(program.path(), prompter);
-        session.flags.quietMode = true;
+        session.flags().quietMode = true;
         return runFixDat(session, {datPath(), zips(), out, false}, stream);
     }
 

@@ -43,10 +43,10 @@ protected:
             .add(QStringLiteral("SETUP.EXE"), "MZ")
             .write(zip());
         ZipBuilder().add(QStringLiteral("X.DAT"), "x").write(collection(QStringLiteral("OTHER.ZIP")));
-        session.settings.workingFolder = m_dir.filePath(QStringLiteral("workspace"));
-        session.scan.zipFolder = collection(QString());
+        session.settings().workingFolder = m_dir.filePath(QStringLiteral("workspace"));
+        session.scan().zipFolder = collection(QString());
         run(CommandId::RefreshZipList);
-        session.zipList.select(0);
+        session.zipList().select(0);
         run(CommandId::ShowZipFiles);
     }
 
@@ -55,9 +55,9 @@ protected:
     QString zip() const { return collection(QStringLiteral("GAME.ZIP")); }
     void selectFile(const QString &name)
     {
-        for (int r = 0; r < session.fileList.rowCount(); ++r)
-            if (session.fileList.cell(r, 1) + u'.' + session.fileList.cell(r, 2) == name)
-                session.fileList.select(r);
+        for (int r = 0; r < session.fileList().rowCount(); ++r)
+            if (session.fileList().cell(r, 1) + u'.' + session.fileList().cell(r, 2) == name)
+                session.fileList().select(r);
     }
 };
 
@@ -71,48 +71,48 @@ TEST_P(RepairCommandRules, FollowTheState)
     EXPECT_EQ(enabled(GetParam().id), GetParam().enabled);
 }
 
-const auto aFile = [](CurationSession &s) { s.fileList.select(0); };
+const auto aFile = [](CurationSession &s) { s.fileList().select(0); };
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RepairCommandRules,
     ::testing::Values(RuleCase{"fixNeedsGamesOrAutoAdd", [](CurationSession &) {}, CommandId::FixZipfile, false},
                       RuleCase{"fixWithGames",
-                               [](CurationSession &s) { s.catalogue.addGame(QStringLiteral("G.zip"), {}, 0); },
+                               [](CurationSession &s) { s.catalogue().addGame(QStringLiteral("G.zip"), {}, 0); },
                                CommandId::FixZipfile, true},
-                      RuleCase{"fixWithAutoAdd", [](CurationSession &s) { s.scan.autoAddUnknown = true; },
+                      RuleCase{"fixWithAutoAdd", [](CurationSession &s) { s.scan().autoAddUnknown = true; },
                                CommandId::FixZipfile, true},
                       RuleCase{"fixNeedsAZip",
                                [](CurationSession &s) {
-                                   s.scan.autoAddUnknown = true;
-                                   s.zipList.deselectAll();
+                                   s.scan().autoAddUnknown = true;
+                                   s.zipList().deselectAll();
                                },
                                CommandId::FixZipfile, false},
                       RuleCase{"deleteNeedsAFile", [](CurationSession &) {}, CommandId::DeleteFromZip, false},
                       RuleCase{"deleteWithAFile", aFile, CommandId::DeleteFromZip, true},
                       RuleCase{"renameNotInTheDatView",
                                [](CurationSession &s) {
-                                   s.fileList.select(0);
-                                   s.datView = true;
+                                   s.fileList().select(0);
+                                   s.setDatView(true);
                                },
                                CommandId::RenameZipFile, false},
                       RuleCase{"touchOnTheShownZipWhateverIsSelected",
                                [](CurationSession &s) {
-                                   s.fileList.select(0);
-                                   s.zipList.deselectAll();
+                                   s.fileList().select(0);
+                                   s.zipList().deselectAll();
                                },
                                CommandId::TouchFiles, true},
                       RuleCase{"touchNeedsAZipShown",
                                [](CurationSession &s) {
-                                   s.scan.clearFileList();
-                                   s.fileList.appendRow({});
-                                   s.fileList.select(0);
+                                   s.scan().clearFileList();
+                                   s.fileList().appendRow({});
+                                   s.fileList().select(0);
                                },
                                CommandId::TouchFiles, false},
                       RuleCase{"exportAlways", [](CurationSession &) {}, CommandId::ExportColourListingToFile, true},
                       RuleCase{"dropIntoOneZip", [](CurationSession &) {}, CommandId::AddDroppedFiles, true},
-                      RuleCase{"dropNotIntoTwo", [](CurationSession &s) { s.zipList.selectAll(); },
+                      RuleCase{"dropNotIntoTwo", [](CurationSession &s) { s.zipList().selectAll(); },
                                CommandId::AddDroppedFiles, false},
-                      RuleCase{"unzipNeedsAZip", [](CurationSession &s) { s.zipList.deselectAll(); },
+                      RuleCase{"unzipNeedsAZip", [](CurationSession &s) { s.zipList().deselectAll(); },
                                CommandId::UnzipToDosBox, false}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -156,8 +156,8 @@ TEST_F(RepairCommands, ExportToFileGoesBesideTheCollectionNotIntoTheWorkspace)
 
 TEST_F(RepairCommands, EntryCommandsActOnTheShownZipAfterAnotherIsSelected)
 {
-    session.zipList.deselectAll();
-    session.zipList.select(1); // OTHER.ZIP, not shown
+    session.zipList().deselectAll();
+    session.zipList().select(1); // OTHER.ZIP, not shown
     const QByteArray other = testutil::readFile(collection(QStringLiteral("OTHER.ZIP")));
     selectFile(QStringLiteral("SETUP.EXE"));
     prompter.answerQuestion(true);
@@ -165,25 +165,25 @@ TEST_F(RepairCommands, EntryCommandsActOnTheShownZipAfterAnotherIsSelected)
     EXPECT_EQ(testutil::zipEntryNames(zip()), QStringList{QStringLiteral("README.TXT")});
     EXPECT_EQ(testutil::readFile(collection(QStringLiteral("OTHER.ZIP"))), other);
     // The list shows GAME.ZIP again, not the selected ZIP.
-    EXPECT_EQ(session.scan.shownZip(), QStringLiteral("GAME.ZIP"));
-    EXPECT_EQ(session.fileList.rowCount(), 1);
+    EXPECT_EQ(session.scan().shownZip(), QStringLiteral("GAME.ZIP"));
+    EXPECT_EQ(session.fileList().rowCount(), 1);
 }
 
 TEST_F(RepairCommands, DroppedFilesAndTheJunkArchiveComeFromTheSession)
 {
     testutil::writeFile(m_dir.filePath(QStringLiteral("drop/NEW.TXT")), "new");
-    session.droppedFiles = {m_dir.filePath(QStringLiteral("drop/NEW.TXT"))};
+    session.setDroppedFiles({m_dir.filePath(QStringLiteral("drop/NEW.TXT"))});
     EXPECT_TRUE(run(CommandId::AddDroppedFiles));
-    EXPECT_TRUE(session.droppedFiles.isEmpty());
+    EXPECT_TRUE(session.droppedFiles().isEmpty());
     EXPECT_EQ(testutil::zipEntryNames(zip()).last(), QStringLiteral("NEW.TXT"));
 
     // Without a junk archive (batch modes) "Add to spam" does nothing.
     selectFile(QStringLiteral("NEW.TXT"));
     EXPECT_TRUE(run(CommandId::AddToJunkArchive));
     EXPECT_FALSE(QFileInfo::exists(collection(QStringLiteral("NEW.TXT"))));
-    session.junkArchivePath = m_dir.filePath(QStringLiteral("junk/Junk Files.rar"));
+    session.setJunkArchivePath(m_dir.filePath(QStringLiteral("junk/Junk Files.rar")));
     EXPECT_TRUE(run(CommandId::AddToJunkArchive));
-    EXPECT_EQ(testutil::zipEntryNames(session.junkArchivePath), QStringList{QStringLiteral("NEW.TXT")});
+    EXPECT_EQ(testutil::zipEntryNames(session.junkArchivePath()), QStringList{QStringLiteral("NEW.TXT")});
 }
 
 } // namespace

@@ -49,15 +49,15 @@ protected:
                         .add(QStringLiteral("B.DAT"), b, kTime)
                         .write(collection(QStringLiteral("old.zip"))));
 
-        session.settings.workingFolder = m_dir.filePath(QStringLiteral("workspace"));
-        session.settings.DOSBoxPath = m_dir.filePath(QStringLiteral("dosbox"));
-        ASSERT_TRUE(QDir().mkpath(session.settings.DOSBoxPath));
-        session.journal.setFolder(m_journal.path());
-        session.flags.quietMode = true;
-        session.catalogue.datPath = m_dir.filePath(QStringLiteral("set.dat"));
+        session.settings().workingFolder = m_dir.filePath(QStringLiteral("workspace"));
+        session.settings().DOSBoxPath = m_dir.filePath(QStringLiteral("dosbox"));
+        ASSERT_TRUE(QDir().mkpath(session.settings().DOSBoxPath));
+        session.journal().setFolder(m_journal.path());
+        session.flags().quietMode = true;
+        session.catalogue().datPath = m_dir.filePath(QStringLiteral("set.dat"));
         session.loadDat();
-        ASSERT_EQ(session.catalogue.gameCount, 1u);
-        session.scan.zipFolder = collection(QString());
+        ASSERT_EQ(session.catalogue().gameCount, 1u);
+        session.scan().zipFolder = collection(QString());
         run(CommandId::RefreshZipList);
     }
 
@@ -65,9 +65,9 @@ protected:
     // Selects the rows of these ZIPs, and only them.
     void select(const QStringList &names)
     {
-        session.zipList.deselectAll();
+        session.zipList().deselectAll();
         for (const QString &name : names)
-            session.zipList.select(session.scan.zipRows().find(name));
+            session.zipList().select(session.scan().zipRows().find(name));
     }
     // Scores old.zip, which proposes the game's name, and selects it alone.
     void scanOld()
@@ -78,7 +78,7 @@ protected:
     }
     const ZipRow *row(const QString &name) const
     {
-        return session.scan.zipRows().at(session.scan.zipRows().find(name));
+        return session.scan().zipRows().at(session.scan().zipRows().find(name));
     }
     // What the row of this ZIP proposes; "-" when there is no such row.
     QString newFilename(const QString &name) const
@@ -143,13 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"moveToTheListedFolder", CommandId::MoveToFolder,
                                  [](CurationSession &s, NameDialogs &, ScriptedPrompter &p) {
                                      // sub/old.zip, listed recursively, moved up into the listed folder.
-                                     QDir(s.scan.zipFolder).mkdir(QStringLiteral("sub"));
-                                     QFile::rename(s.scan.zipFolder + QStringLiteral("old.zip"),
-                                                   s.scan.zipFolder + QStringLiteral("sub/Whole.zip"));
-                                     s.scan.recursive = true;
-                                     s.scan.listZips();
-                                     s.zipList.select(s.scan.zipRows().find(QStringLiteral("sub/Whole.zip")));
-                                     p.answerChooser(s.scan.zipFolder);
+                                     QDir(s.scan().zipFolder).mkdir(QStringLiteral("sub"));
+                                     QFile::rename(s.scan().zipFolder + QStringLiteral("old.zip"),
+                                                   s.scan().zipFolder + QStringLiteral("sub/Whole.zip"));
+                                     s.scan().recursive = true;
+                                     s.scan().listZips();
+                                     s.zipList().select(s.scan().zipRows().find(QStringLiteral("sub/Whole.zip")));
+                                     p.answerChooser(s.scan().zipFolder);
                                  }}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -157,9 +157,9 @@ TEST_F(RowsStayTrue, EntryCommandsAndTheirUndoScanTheShownZipsRowAgain)
 {
     scanOld();
     run(CommandId::ShowZipFiles);
-    for (int r = 0; r < session.fileList.rowCount(); ++r)
-        if (session.fileList.cell(r, FileColumn::name) == QStringLiteral("B"))
-            session.fileList.select(r);
+    for (int r = 0; r < session.fileList().rowCount(); ++r)
+        if (session.fileList().cell(r, FileColumn::name) == QStringLiteral("B"))
+            session.fileList().select(r);
     prompter.answerQuestion(true);
     ASSERT_TRUE(run(CommandId::DeleteFromZip));
     EXPECT_EQ(prompter.texts(Kind::Question), QStringList{QStringLiteral("Delete 1 file(s) from old.zip?")});
@@ -176,7 +176,7 @@ TEST_F(RowsStayTrue, EntryCommandsAndTheirUndoScanTheShownZipsRowAgain)
 TEST_F(RowsStayTrue, WithoutACatalogueAChangedRowSaysItIsNotScanned)
 {
     scanOld();
-    session.catalogue.purgeCatalogue();
+    session.catalogue().purgeCatalogue();
     dialogs.names.push_back(QStringLiteral("renamed.zip"));
     ASSERT_TRUE(run(CommandId::RenameManually));
     const ZipRow *renamed = row(QStringLiteral("renamed.zip"));
@@ -210,12 +210,12 @@ TEST_P(StaleReport, SaysHowManyRowsAreNotScannedAndOffersToScanThem)
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.front(),
               QStringLiteral("2 of 3 ZIPs are not scanned (or changed since their scan). Scan them first?"));
-    EXPECT_EQ(QFileInfo::exists(session.settings.DOSBoxPath + QStringLiteral("/TLreport.txt")), GetParam().written);
+    EXPECT_EQ(QFileInfo::exists(session.settings().DOSBoxPath + QStringLiteral("/TLreport.txt")), GetParam().written);
     EXPECT_EQ(row(QStringLiteral("a-part.zip"))->scanned(), GetParam().scanned);
     EXPECT_EQ(row(QStringLiteral("b-part.zip"))->scanned(), GetParam().scanned);
     // The user's selection is kept.
-    EXPECT_EQ(session.zipList.selectedRows(),
-              std::vector<int>{session.scan.zipRows().find(QStringLiteral("a-part.zip"))});
+    EXPECT_EQ(session.zipList().selectedRows(),
+              std::vector<int>{session.scan().zipRows().find(QStringLiteral("a-part.zip"))});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StaleReport,

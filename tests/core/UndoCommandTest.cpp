@@ -44,10 +44,10 @@ protected:
             .add(QStringLiteral("GAME/B.DAT"), "b")
             .write(path(QStringLiteral("BURIED.ZIP")));
         ZipBuilder().add(QStringLiteral("C.EXE"), "c").write(path(QStringLiteral("FLAT.ZIP")));
-        session.settings.workingFolder = m_workspace.path();
-        session.settings.collectionPath = m_home.path() + u'/';
-        session.journal.setFolder(m_journalDir.path());
-        session.scan.zipFolder = m_dir.path() + u'/';
+        session.settings().workingFolder = m_workspace.path();
+        session.settings().collectionPath = m_home.path() + u'/';
+        session.journal().setFolder(m_journalDir.path());
+        session.scan().zipFolder = m_dir.path() + u'/';
         run(CommandId::RefreshZipList);
     }
 
@@ -55,9 +55,9 @@ protected:
 
     void select(const QString &name)
     {
-        for (int r = 0; r < session.zipList.rowCount(); ++r)
-            if (session.zipList.cell(r, ZipColumn::filename) == name)
-                session.zipList.select(r);
+        for (int r = 0; r < session.zipList().rowCount(); ++r)
+            if (session.zipList().cell(r, ZipColumn::filename) == name)
+                session.zipList().select(r);
     }
 
     // Every file of the collection folder and of the home folder, with its bytes.
@@ -77,8 +77,8 @@ protected:
     QStringList listedNames() const
     {
         QStringList names;
-        for (int r = 0; r < session.zipList.rowCount(); ++r)
-            names << session.zipList.cell(r, ZipColumn::filename);
+        for (int r = 0; r < session.zipList().rowCount(); ++r)
+            names << session.zipList().cell(r, ZipColumn::filename);
         names.sort();
         return names;
     }
@@ -100,9 +100,9 @@ TEST_P(UndoCommandTest, UndoTakesTheCommandBackByteForByteAndRescansItsRows)
 
     if (*c.selected) {
         select(QString::fromUtf8(c.selected));
-        session.scan.showZipFiles();
+        session.scan().showZipFiles();
     } else {
-        session.zipList.selectAll();
+        session.zipList().selectAll();
     }
     if (c.answer)
         c.answer(session, dialogs, prompter);
@@ -132,26 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CurationSession &, QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
         UndoCase{"deleteFromZip", CommandId::DeleteFromZip, "Delete from zip", "FLAT.ZIP",
                  [](CurationSession &s, QueuedNames &, ScriptedPrompter &prompter) {
-                     s.fileList.select(0);
+                     s.fileList().select(0);
                      prompter.answerQuestion(true);
                  }},
         UndoCase{"renameFile", CommandId::RenameZipFile, "Rename File", "FLAT.ZIP",
                  [](CurationSession &s, QueuedNames &dialogs, ScriptedPrompter &) {
-                     s.fileList.select(0);
+                     s.fileList().select(0);
                      dialogs.names.push_back(QStringLiteral("D.EXE"));
                  }},
         UndoCase{"moveHome", CommandId::MoveHome, "Move Home", "BURIED.ZIP",
                  // BURIED.ZIP breaks the naming convention: Move Home asks first.
                  [](CurationSession &, QueuedNames &, ScriptedPrompter &prompter) { prompter.answerQuestion(true); }},
         UndoCase{"extractHere", CommandId::ExtractHere, "Extract here", "FLAT.ZIP",
-                 [](CurationSession &s, QueuedNames &, ScriptedPrompter &) { s.fileList.select(0); }}),
+                 [](CurationSession &s, QueuedNames &, ScriptedPrompter &) { s.fileList().select(0); }}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(UndoCommandTest, MergeThenUndoGivesBackBothSourcesAndRemovesTheMergedZip)
 {
     const QByteArray buried = testutil::readFile(path(QStringLiteral("BURIED.ZIP")));
     const QByteArray flat = testutil::readFile(path(QStringLiteral("FLAT.ZIP")));
-    session.zipList.selectAll();
+    session.zipList().selectAll();
     ASSERT_TRUE(run(CommandId::MergeSelected));
     ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("BURIED_FLAT_merged.zip"))));
     EXPECT_EQ(undoCaption(), QStringLiteral("Undo Merge Selected"));
@@ -180,12 +180,12 @@ TEST_F(UndoCommandTest, UndoLeavesAFileChangedSinceAndSaysSoInOneBox)
 TEST_F(UndoCommandTest, StartUpPointsTheJournalAtTheUserDataFolderWithTheStoreLimitSetting)
 {
     session.prepare();
-    EXPECT_EQ(session.journal.folder(), RepairJournal::defaultFolder());
-    EXPECT_EQ(session.journal.storeLimit(), qint64(2048) * 1024 * 1024);
+    EXPECT_EQ(session.journal().folder(), RepairJournal::defaultFolder());
+    EXPECT_EQ(session.journal().storeLimit(), qint64(2048) * 1024 * 1024);
 
     TempSettings::raw()->setValue(QStringLiteral("undoStoreLimitMiB"), QStringLiteral("5"));
     session.prepare();
-    EXPECT_EQ(session.journal.storeLimit(), qint64(5) * 1024 * 1024);
+    EXPECT_EQ(session.journal().storeLimit(), qint64(5) * 1024 * 1024);
 }
 
 TEST_F(UndoCommandTest, ZipUpBatchIsOneRunThatUndoTakesBackWhole)
@@ -206,13 +206,13 @@ TEST_F(UndoCommandTest, ZipUpBatchIsOneRunThatUndoTakesBackWhole)
     ASSERT_EQ(testutil::zipEntryNames(path(QStringLiteral("OTHER.ZIP"))),
               (QStringList{QStringLiteral("X.EXE"), QStringLiteral("Y.DAT")}));
 
-    const std::vector<JournalRunSummary> runs = session.journal.undoableRuns();
+    const std::vector<JournalRunSummary> runs = session.journal().undoableRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs.front().caption, QStringLiteral("-zipup"));
     EXPECT_EQ(runs.front().actions, 2);
     QString undone;
     QTextStream undoOut(&undone);
-    EXPECT_EQ(undoLastRun(session.journal, undoOut, prompter), 0);
+    EXPECT_EQ(undoLastRun(session.journal(), undoOut, prompter), 0);
     EXPECT_EQ(tree(), before);
 }
 

@@ -16,7 +16,7 @@ protected:
     // A row scored perfect against game 3, as a scan leaves it.
     void addPerfectRow(const QString &name)
     {
-        ZipRows &rows = session.scan.zipRows();
+        ZipRows &rows = session.scan().zipRows();
         const int row = rows.append(name);
         ZipRow record = *rows.at(row);
         record.state = ZipRow::State::Judged;
@@ -40,22 +40,22 @@ TEST_F(VerifyCommand, MarksDamagedRowsAndNamesThem)
     QByteArray bytes = ZipBuilder().add(u"B.TXT"_s, "damaged content").build();
     bytes[bytes.indexOf("damaged")] = 'D';
     testutil::writeFile(folder + u"bad.zip"_s, bytes);
-    session.scan.zipFolder = folder;
+    session.scan().zipFolder = folder;
     addPerfectRow(u"good.zip"_s);
     addPerfectRow(u"bad.zip"_s);
-    const QString perfectCell = session.zipList.cell(0, ZipColumn::colourCell);
+    const QString perfectCell = session.zipList().cell(0, ZipColumn::colourCell);
 
     EXPECT_FALSE(enabled(CommandId::VerifySelected));
-    session.zipList.selectAll();
+    session.zipList().selectAll();
     ASSERT_TRUE(enabled(CommandId::VerifySelected));
     ASSERT_TRUE(run(CommandId::VerifySelected));
 
-    EXPECT_EQ(session.zipList.cell(0, ZipColumn::colourCell), perfectCell);
-    const ColourCell bad = ColourCell::parse(session.zipList.cell(1, ZipColumn::colourCell));
+    EXPECT_EQ(session.zipList().cell(0, ZipColumn::colourCell), perfectCell);
+    const ColourCell bad = ColourCell::parse(session.zipList().cell(1, ZipColumn::colourCell));
     EXPECT_TRUE(bad.is(CellColours::badData));
     EXPECT_EQ(bad.gameId(), std::optional<quint32>(3));
-    EXPECT_TRUE(session.scan.zipRows().at(1)->dataBad);
-    EXPECT_EQ(session.scan.zipRows().at(1)->matchedGame(), std::optional<qint32>(3));
+    EXPECT_TRUE(session.scan().zipRows().at(1)->dataBad);
+    EXPECT_EQ(session.scan().zipRows().at(1)->matchedGame(), std::optional<qint32>(3));
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Warning),
               QStringList{u"1 of 2 zip files have damaged data:\r\nbad.zip: data do not match the directory: B.TXT"_s});
 }
@@ -71,14 +71,14 @@ TEST_F(VerifyCommand, UncheckedZipsKeepTheirColourAndAreNamed)
     odd.method = 77;
     ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound").add(odd).write(folder + u"odd.zip"_s));
     ASSERT_TRUE(ZipBuilder().add(u"A.TXT"_s, "sound content").write(folder + u"good.zip"_s));
-    session.scan.zipFolder = folder;
+    session.scan().zipFolder = folder;
     addPerfectRow(u"odd.zip"_s);
     addPerfectRow(u"good.zip"_s);
-    const QString perfectCell = session.zipList.cell(0, ZipColumn::colourCell);
-    session.zipList.selectAll();
+    const QString perfectCell = session.zipList().cell(0, ZipColumn::colourCell);
+    session.zipList().selectAll();
     ASSERT_TRUE(run(CommandId::VerifySelected));
 
-    EXPECT_EQ(session.zipList.cell(0, ZipColumn::colourCell), perfectCell);
+    EXPECT_EQ(session.zipList().cell(0, ZipColumn::colourCell), perfectCell);
     EXPECT_TRUE(prompter.texts(ScriptedPrompter::Kind::Warning).isEmpty());
     EXPECT_EQ(prompter.texts(ScriptedPrompter::Kind::Information),
               QStringList{u"1 zip files hold entries that cannot be checked:\r\n"

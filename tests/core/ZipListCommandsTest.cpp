@@ -30,16 +30,16 @@ protected:
             .add(QStringLiteral("GAME/B.DAT"), "b")
             .write(path(QStringLiteral("BURIED.ZIP")));
         ZipBuilder().add(QStringLiteral("C.EXE"), "c").write(path(QStringLiteral("FLAT.ZIP")));
-        session.settings.workingFolder = m_dir.filePath(QStringLiteral("workspace"));
-        session.scan.zipFolder = m_dir.path() + u'/';
+        session.settings().workingFolder = m_dir.filePath(QStringLiteral("workspace"));
+        session.scan().zipFolder = m_dir.path() + u'/';
         run(CommandId::RefreshZipList);
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     void selectRow(const QString &name)
     {
-        for (int r = 0; r < session.zipList.rowCount(); ++r)
-            if (session.zipList.cell(r, ZipColumn::filename) == name)
-                session.zipList.select(r);
+        for (int r = 0; r < session.zipList().rowCount(); ++r)
+            if (session.zipList().cell(r, ZipColumn::filename) == name)
+                session.zipList().select(r);
     }
 };
 
@@ -56,18 +56,18 @@ TEST_P(ZipListCommandRules, FollowTheState)
 // n rows in the list, all selected.
 const auto selectedRows = [](int n) {
     return [n](CurationSession &s) {
-        s.scan.zipRows().clear();
+        s.scan().zipRows().clear();
         for (int i = 0; i < n; ++i)
-            s.scan.zipRows().append(QStringLiteral("%1.zip").arg(i));
-        s.zipList.selectAll();
+            s.scan().zipRows().append(QStringLiteral("%1.zip").arg(i));
+        s.zipList().selectAll();
     };
 };
 const auto shown = [](const char *name) {
     return [name](CurationSession &s) {
-        for (int r = 0; r < s.zipList.rowCount(); ++r)
-            if (s.zipList.cell(r, ZipColumn::filename) == QString::fromUtf8(name))
-                s.zipList.select(r);
-        s.scan.showZipFiles();
+        for (int r = 0; r < s.zipList().rowCount(); ++r)
+            if (s.zipList().cell(r, ZipColumn::filename) == QString::fromUtf8(name))
+                s.zipList().select(r);
+        s.scan().showZipFiles();
     };
 };
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"moveUpNotInTheDatView",
                                [](CurationSession &s) {
                                    shown("BURIED.ZIP")(s);
-                                   s.datView = true;
+                                   s.setDatView(true);
                                },
                                CommandId::MoveFilesUp, false}),
     [](const auto &info) { return std::string(info.param.label); });
@@ -117,26 +117,26 @@ TEST_F(ZipListCommands, TheMenusNestRenameMoveAndMoveFilesUpWithTheirKeys)
 TEST_F(ZipListCommands, MoveBrowseAsksForTheFolderAndRemembersIt)
 {
     QTemporaryDir target;
-    session.settings.defaultMovePath = QStringLiteral("/start");
+    session.settings().defaultMovePath = QStringLiteral("/start");
     selectRow(QStringLiteral("FLAT.ZIP"));
     prompter.answerChooser(QString());
     EXPECT_TRUE(run(CommandId::MoveToFolder));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))));
-    EXPECT_EQ(session.settings.defaultMovePath, QStringLiteral("/start"));
+    EXPECT_EQ(session.settings().defaultMovePath, QStringLiteral("/start"));
 
     prompter.answerChooser(target.path());
     EXPECT_TRUE(run(CommandId::MoveToFolder));
     EXPECT_EQ(prompter.chooserTitles, QStringList(2, QStringLiteral("Move file(s) to...")));
-    EXPECT_EQ(session.settings.defaultMovePath, target.path());
+    EXPECT_EQ(session.settings().defaultMovePath, target.path());
     EXPECT_TRUE(QFileInfo::exists(target.filePath(QStringLiteral("FLAT.ZIP"))));
-    EXPECT_EQ(session.zipList.rowCount(), 1);
+    EXPECT_EQ(session.zipList().rowCount(), 1);
 }
 
 // Home is the collection: a name that breaks its convention goes there only after a Yes.
 TEST_F(ZipListCommands, MoveHomeAsksFirstForANameThatBreaksTheNamingConvention)
 {
     QTemporaryDir home;
-    session.settings.collectionPath = home.path() + u'/';
+    session.settings().collectionPath = home.path() + u'/';
     const QString wellNamed = QStringLiteral("Good Game (1992)(Pub) [Action].zip");
     ZipBuilder().add(QStringLiteral("D.EXE"), "d").write(path(wellNamed));
     run(CommandId::RefreshZipList);
@@ -178,16 +178,16 @@ TEST_F(ZipListCommands, MoveFilesUpRebuildsTheShownZipAndShowsItAgain)
     EXPECT_TRUE(run(CommandId::MoveFilesUp));
     EXPECT_EQ(testutil::zipEntryNames(path(QStringLiteral("BURIED.ZIP"))),
               (QStringList{QStringLiteral("A.EXE"), QStringLiteral("B.DAT")}));
-    EXPECT_FALSE(session.scan.folderWarning);
+    EXPECT_FALSE(session.scan().folderWarning);
     EXPECT_FALSE(enabled(CommandId::MoveFilesUp));
-    EXPECT_EQ(session.fileList.rowCount(), 2);
+    EXPECT_EQ(session.fileList().rowCount(), 2);
 }
 
 TEST_F(ZipListCommands, MergeAddsTheNewZipToTheList)
 {
-    session.zipList.selectAll();
+    session.zipList().selectAll();
     EXPECT_TRUE(run(CommandId::MergeSelected));
-    EXPECT_EQ(session.zipList.cell(2, ZipColumn::filename), QStringLiteral("BURIED_FLAT_merged.zip"));
+    EXPECT_EQ(session.zipList().cell(2, ZipColumn::filename), QStringLiteral("BURIED_FLAT_merged.zip"));
     EXPECT_EQ(testutil::zipEntryNames(path(QStringLiteral("BURIED_FLAT_merged.zip"))),
               (QStringList{QStringLiteral("GAME\\A.EXE"), QStringLiteral("GAME\\B.DAT"), QStringLiteral("C.EXE")}));
 }
@@ -195,11 +195,11 @@ TEST_F(ZipListCommands, MergeAddsTheNewZipToTheList)
 // A first run once took every score as good enough: a half-complete ZIP got the full title's name.
 TEST_F(ZipListCommands, AutoRenameOnAFirstRunLeavesAHalfCompleteZip)
 {
-    ASSERT_EQ(session.settings.autoRenameMinScore, 100);
+    ASSERT_EQ(session.settings().autoRenameMinScore, 100);
     selectRow(QStringLiteral("FLAT.ZIP"));
-    const int row = session.zipList.firstSelectedRow();
+    const int row = session.zipList().firstSelectedRow();
     const QString game = QStringLiteral("Flat Game (1990)(Maker).zip");
-    session.scan.zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("50")));
+    session.scan().zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("50")));
     EXPECT_TRUE(run(CommandId::AutoRenameSelected));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("FLAT.ZIP"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
@@ -207,7 +207,7 @@ TEST_F(ZipListCommands, AutoRenameOnAFirstRunLeavesAHalfCompleteZip)
               QStringList{QStringLiteral("Warning, no files were renamed.  Check the \"auto rename score\" value in "
                                          "settings and tools.")});
 
-    session.scan.zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("100")));
+    session.scan().zipRows().store(row, describedRow(QStringLiteral("FLAT.ZIP"), game, QStringLiteral("100")));
     EXPECT_TRUE(run(CommandId::AutoRenameSelected));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Flat Game (1990)(Maker).zip"))));
 }

@@ -59,13 +59,13 @@ protected:
 // lists' have and miss per year, and the ZIP list's verdicts.
 TEST_F(CollectionViewTest, SettingsAndToolsShowsTheDatabaseYearsAndTheVerdicts)
 {
-    CollectionDb &db = session.database;
+    CollectionDb &db = session.database();
     addDatedEntry(db, u"A (1991)(P) [Action].zip"_s, u"1991"_s, true, true);
     addDatedEntry(db, u"B (1991)(P) [Action].zip"_s, u"1991"_s, false, false);
     addDatedEntry(db, u"C (1994)(P) [Action].zip"_s, u"1994"_s, true, true);
     addDatedEntry(db, u"D (1994)(P) [Action].zip"_s, u"1994"_s, true, true);
     db.dbLoaded = true;
-    session.scan.zipRows().append(u"NEW.ZIP"_s); // listed, not scanned
+    session.scan().zipRows().append(u"NEW.ZIP"_s); // listed, not scanned
 
     CSettingsandTools tools(session, prompter);
     auto *button = tools.findChild<QPushButton *>(u"collectionView"_s);

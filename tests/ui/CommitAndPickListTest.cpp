@@ -19,7 +19,7 @@ protected:
     // A listed ZIP with what its scan said (Listed: never scanned).
     void listed(const QString &name, ZipRow::State state, RowMatch match, bool selected = true)
     {
-        ZipRows &rows = session.scan.zipRows();
+        ZipRows &rows = session.scan().zipRows();
         const int row = rows.append(name);
         ZipRow record = *rows.at(row);
         record.state = state;
@@ -29,7 +29,7 @@ protected:
         }
         rows.store(row, record);
         if (selected)
-            session.zipList.select(row);
+            session.zipList().select(row);
     }
 };
 
@@ -48,16 +48,16 @@ TEST_F(CommitQuestion, NamesEachSelectedZipTheScanFoundNotPerfect)
                              "Broken (1993)(M).zip (bad zip file)\r\n"
                              "Misnamed.zip (misnamed)\r\n"
                              "Commit them to the collection anyway?"_s;
-    EXPECT_EQ(imperfectCommitQuestion(session.scan.zipRows()), question);
+    EXPECT_EQ(imperfectCommitQuestion(session.scan().zipRows()), question);
 
     // No: nothing is committed, nothing else is asked, every row stays.
-    session.flags.commitMode = true;
+    session.flags().commitMode = true;
     prompter.answerQuestion(false);
     ASSERT_TRUE(run(CommandId::CommitSelected));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, question);
-    EXPECT_EQ(session.zipList.rowCount(), 6);
-    EXPECT_FALSE(session.database.dbLoaded);
+    EXPECT_EQ(session.zipList().rowCount(), 6);
+    EXPECT_FALSE(session.database().dbLoaded);
 }
 
 TEST_F(CommitQuestion, NothingToAskWhenEverySelectedZipIsPerfectOrUnscanned)
@@ -65,7 +65,7 @@ TEST_F(CommitQuestion, NothingToAskWhenEverySelectedZipIsPerfectOrUnscanned)
     listed(u"Perfect (1990)(M).zip"_s, ZipRow::State::Judged, RowMatch::Perfect);
     listed(u"Unscanned (1992)(M).zip"_s, ZipRow::State::Listed, RowMatch::NoGoodMatch);
     listed(u"Short (1991)(M).zip"_s, ZipRow::State::Judged, RowMatch::MissingFiles, false);
-    EXPECT_TRUE(imperfectCommitQuestion(session.scan.zipRows()).isEmpty());
+    EXPECT_TRUE(imperfectCommitQuestion(session.scan().zipRows()).isEmpty());
 }
 
 class PickListWindow : public ::testing::Test

@@ -82,12 +82,12 @@ protected:
             if (box->text() == QStringLiteral("Auto scan zips against .dat file"))
                 box->setChecked(true);
         }
-        ASSERT_TRUE(session().scan.autoScan);
+        ASSERT_TRUE(session().scan().autoScan);
     }
     std::vector<bool> scannedRows() const
     {
         std::vector<bool> scanned;
-        const ZipRows &rows = m_app->session.scan.zipRows();
+        const ZipRows &rows = m_app->session.scan().zipRows();
         for (int row = 0; row < rows.rowCount(); ++row)
             scanned.push_back(rows.at(row)->scanned());
         return scanned;
@@ -132,7 +132,7 @@ TEST_F(GuidanceWindow, TheEmptyListSaysWhatToDoUntilRowsAreListed)
 
     m_prompter.answerChooser(zipFolder());
     m_window->run(CommandId::BrowseZipFolder);
-    EXPECT_EQ(session().zipList.rowCount(), 4);
+    EXPECT_EQ(session().zipList().rowCount(), 4);
     EXPECT_EQ(m_window->emptyListHint(), nullptr);
     EXPECT_FALSE(hint->isVisible());
     EXPECT_TRUE(m_prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
@@ -165,7 +165,7 @@ TEST_F(GuidanceWindow, F5ListsAgainAndWithAutoScanScansAgain)
     CSortListCtrl *list = m_window->zipListCtrl();
     list->setFocus();
     // Without auto-scan, F5 lists: verdicts go.
-    session().zipList.selectAll();
+    session().zipList().selectAll();
     m_window->run(CommandId::ScanSelected);
     QTest::keyClick(list, Qt::Key_F5);
     EXPECT_EQ(scannedRows(), std::vector<bool>(4, false));
@@ -174,10 +174,10 @@ TEST_F(GuidanceWindow, F5ListsAgainAndWithAutoScanScansAgain)
     ZipBuilder().add(QStringLiteral("D.EXE"), "delta-exe").write(zip(QStringLiteral("delta.zip")));
     QTest::keyClick(list, Qt::Key_F5);
     EXPECT_EQ(scannedRows(), std::vector<bool>(5, true));
-    const int delta = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("delta.zip"));
-    EXPECT_EQ(session().zipList.cell(delta, ZipColumn::newFilename), QStringLiteral("Delta (1993)(Maker).zip"));
+    const int delta = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("delta.zip"));
+    EXPECT_EQ(session().zipList().cell(delta, ZipColumn::newFilename), QStringLiteral("Delta (1993)(Maker).zip"));
     // As after Browse: the first row selected.
-    EXPECT_EQ(session().zipList.selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(session().zipList().selectedRows(), std::vector<int>{0});
     EXPECT_TRUE(m_prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
 }
 
@@ -197,11 +197,11 @@ TEST_F(GuidanceWindow, TheScanButtonScansTheSelectionOrEveryRowShown)
     EXPECT_EQ(scannedRows(), (std::vector<bool>{false, false, true, false}));
 
     m_window->run(CommandId::RefreshZipList);
-    session().zipList.setRowFilter([](int row) { return row != 1; });
-    ASSERT_TRUE(session().zipList.selectedRows().empty());
+    session().zipList().setRowFilter([](int row) { return row != 1; });
+    ASSERT_TRUE(session().zipList().selectedRows().empty());
     scan->click();
     EXPECT_EQ(scannedRows(), (std::vector<bool>{true, false, true, true}));
-    EXPECT_TRUE(session().zipList.selectedRows().empty());
+    EXPECT_TRUE(session().zipList().selectedRows().empty());
 
     // The DAT view hides the ZIP list: nothing there to scan.
     m_window->run(CommandId::ToggleDatView);
@@ -213,9 +213,9 @@ TEST_F(GuidanceWindow, TheScanButtonScansTheSelectionOrEveryRowShown)
 TEST_F(GuidanceWindow, TheDatViewShowsTheGamesHadAndMissedAndCanListOnlyTheMissing)
 {
     openOnCollection();
-    session().zipList.selectAll();
+    session().zipList().selectAll();
     m_window->run(CommandId::ScanSelected);
-    session().zipList.deselectAll();
+    session().zipList().deselectAll();
     auto *missingOnly = m_window->findChild<QCheckBox *>(QStringLiteral("missingGamesOnly"));
     ASSERT_NE(missingOnly, nullptr);
     EXPECT_FALSE(missingOnly->isVisible());
@@ -223,7 +223,7 @@ TEST_F(GuidanceWindow, TheDatViewShowsTheGamesHadAndMissedAndCanListOnlyTheMissi
     m_window->run(CommandId::ToggleDatView);
     ASSERT_TRUE(missingOnly->isVisible());
     CSortListCtrl *games = m_window->gameListCtrl();
-    const ListTable &table = session().gameList;
+    const ListTable &table = session().gameList();
     const auto colourOf = [&](const char *name) {
         const int row = rowOf(table, GameColumn::name, QString::fromLatin1(name));
         EXPECT_GE(row, 0) << name;
@@ -248,7 +248,7 @@ TEST_F(GuidanceWindow, TheDatViewShowsTheGamesHadAndMissedAndCanListOnlyTheMissi
     EXPECT_FALSE(missingOnly->isVisible());
     ZipBuilder().add(QStringLiteral("D.EXE"), "delta-exe").write(zip(QStringLiteral("Delta (1993)(Maker).zip")));
     m_window->run(CommandId::RefreshZipList);
-    session().zipList.selectAll();
+    session().zipList().selectAll();
     m_window->run(CommandId::ScanSelected);
     m_window->run(CommandId::ToggleDatView);
     EXPECT_EQ(table.rowCount(), 0);
@@ -264,7 +264,7 @@ TEST_F(GuidanceWindow, FilenamesFitOnAFirstStartAndBothListsShareAWiderWindow)
     openOnCollection();
     QApplication::processEvents();
     CSortListCtrl *list = m_window->zipListCtrl();
-    const int row = rowOf(session().zipList, ZipColumn::filename, kLongName);
+    const int row = rowOf(session().zipList(), ZipColumn::filename, kLongName);
     ASSERT_GE(row, 0);
     EXPECT_TRUE(list->cellTextFits(list->model()->index(row, ZipColumn::filename)));
     QSplitter *splitter = m_window->findChild<QSplitter *>();

@@ -151,7 +151,7 @@ protected:
         m_window->show();
     }
 
-    const ListTable &zips() const { return m_app->session.zipList; }
+    const ListTable &zips() const { return m_app->session.zipList(); }
 
     // Selects every row and presses S, as a user starts a scan.
     void scanAllRows()

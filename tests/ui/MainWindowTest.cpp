@@ -117,12 +117,12 @@ TEST_F(MainWindow, OpensWithTheStoredFolderListedAndTheDatLoaded)
 {
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tarvolend - July 2024"));
     EXPECT_TRUE(m_prompter.messages.empty());
-    const ListTable &zips = session().zipList;
+    const ListTable &zips = session().zipList();
     ASSERT_EQ(zips.rowCount(), 3);
     // Case-insensitive order: Alpha, beta, Gamma.
     EXPECT_EQ(zips.cell(0, ZipColumn::filename), QStringLiteral("Alpha (1990)(Maker).zip"));
     EXPECT_EQ(zips.cell(1, ZipColumn::filename), QStringLiteral("beta.zip"));
-    EXPECT_EQ(session().catalogue.gameCount, 4u);
+    EXPECT_EQ(session().catalogue().gameCount, 4u);
     EXPECT_EQ(m_window->zipListCtrl()->model()->rowCount(), 3);
     EXPECT_TRUE(m_window->zipListCtrl()->isColumnHidden(0));
 }
@@ -133,7 +133,7 @@ TEST_F(MainWindow, TheSKeyScansTheSelectionAndRowsTakeTheirColours)
     list->setFocus();
     list->selectAll();
     QTest::keyClick(list, Qt::Key_S);
-    const ListTable &zips = session().zipList;
+    const ListTable &zips = session().zipList();
     const int alpha = rowOf(zips, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
     const int beta = rowOf(zips, ZipColumn::filename, QStringLiteral("beta.zip"));
     const int gamma = rowOf(zips, ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
@@ -149,7 +149,7 @@ TEST_F(MainWindow, TheSKeyScansTheSelectionAndRowsTakeTheirColours)
 
 TEST_F(MainWindow, HeaderClicksSortNumbersAsNumbersAndReverse)
 {
-    ListTable &zips = session().zipList;
+    ListTable &zips = session().zipList();
     zips.setCell(0, ZipColumn::score, QStringLiteral("10"));
     zips.setCell(1, ZipColumn::score, QStringLiteral("9"));
     zips.setCell(2, ZipColumn::score, QStringLiteral("100"));
@@ -167,7 +167,7 @@ TEST_F(MainWindow, DoubleClickShowsTheFilesOfAPartialZip)
     CSortListCtrl *list = m_window->zipListCtrl();
     list->selectAll();
     m_window->run(CommandId::ScanSelected);
-    const int gamma = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
+    const int gamma = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("Gamma (1992)(Maker).zip"));
     list->clearSelection();
     list->selectRow(gamma);
     const QRect cell = list->visualRect(list->model()->index(gamma, 1));
@@ -175,7 +175,7 @@ TEST_F(MainWindow, DoubleClickShowsTheFilesOfAPartialZip)
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    const ListTable &files = session().fileList;
+    const ListTable &files = session().fileList();
     ASSERT_EQ(files.rowCount(), 2);
     QStringList names;
     for (int r = 0; r < files.rowCount(); ++r)
@@ -209,11 +209,11 @@ TEST_F(MainWindow, MenusAreOfferedForSelectionsOnlyWithTheirEnablingRules)
     EXPECT_FALSE(enabledActions(fileMenu).contains(QStringLiteral("View File")));
     EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("File Info")));
     EXPECT_TRUE(enabledActions(fileMenu).contains(QStringLiteral("Add to .dat file")));
-    session().catalogue.datLoaded = false;
+    session().catalogue().datLoaded = false;
     EXPECT_FALSE(enabledActions(m_window->buildFileListMenu()).contains(QStringLiteral("Add to .dat file")));
 
     // Without a catalogue fixing is greyed; scanning stays offered, to say what it lacks.
-    session().catalogue.purgeCatalogue();
+    session().catalogue().purgeCatalogue();
     QMenu *noDat = m_window->buildZipListMenu();
     EXPECT_TRUE(enabledActions(noDat).contains(QStringLiteral("Scan")));
     EXPECT_FALSE(enabledActions(noDat).contains(QStringLiteral("Fix Zipfile")));
@@ -224,21 +224,21 @@ TEST_F(MainWindow, DatViewSelectsTheMatchedGameAndShowsItsFiles)
     CSortListCtrl *list = m_window->zipListCtrl();
     list->selectAll();
     m_window->run(CommandId::ScanSelected);
-    const int beta = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("beta.zip"));
+    const int beta = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("beta.zip"));
     list->clearSelection();
     list->selectRow(beta);
     m_window->run(CommandId::ToggleDatView);
-    ASSERT_TRUE(session().datView);
-    const ListTable &games = session().gameList;
+    ASSERT_TRUE(session().datView());
+    const ListTable &games = session().gameList();
     EXPECT_EQ(games.rowCount(), 4);
     EXPECT_EQ(games.cell(0, 1), QStringLiteral("Alpha (1990)(Maker).zip"));
     ASSERT_EQ(games.selectedRows().size(), 1u);
     EXPECT_EQ(games.cell(games.firstSelectedRow(), 1), QStringLiteral("Beta (1991)(Maker).zip"));
-    ASSERT_EQ(session().fileList.rowCount(), 1);
-    EXPECT_EQ(session().fileList.cell(0, FileColumn::crc), QString::number(ZipBuilder::crc32("beta-exe"), 16));
+    ASSERT_EQ(session().fileList().rowCount(), 1);
+    EXPECT_EQ(session().fileList().cell(0, FileColumn::crc), QString::number(ZipBuilder::crc32("beta-exe"), 16));
     m_window->run(CommandId::ToggleDatView);
-    EXPECT_FALSE(session().datView);
-    EXPECT_EQ(session().fileList.rowCount(), 0);
+    EXPECT_FALSE(session().datView());
+    EXPECT_EQ(session().fileList().rowCount(), 0);
 }
 
 // A file that belongs to another game offers a switch to that game; the view
@@ -251,12 +251,12 @@ TEST_F(MainWindow, FileInfoSwitchShowsTheOtherGamesFilesOnScreen)
         .add(QStringLiteral("C.EXE"), "gamma-exe")
         .write(m_dir.path() + QStringLiteral("/zips/mixed.zip"));
     m_window->run(CommandId::RefreshZipList);
-    const int mixed = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("mixed.zip"));
+    const int mixed = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("mixed.zip"));
     ASSERT_GE(mixed, 0);
     m_window->zipListCtrl()->selectRow(mixed);
     m_window->run(CommandId::ScanSelected);
     m_window->run(CommandId::ShowZipFiles);
-    ListTable &files = session().fileList;
+    ListTable &files = session().fileList();
     const int gammaExe = rowOf(files, FileColumn::name, QStringLiteral("C"));
     ASSERT_GE(gammaExe, 0);
     m_window->fileListCtrl()->selectRow(gammaExe);
@@ -264,7 +264,7 @@ TEST_F(MainWindow, FileInfoSwitchShowsTheOtherGamesFilesOnScreen)
     m_prompter.answerQuestion(true);
     m_window->run(CommandId::FileInfo);
 
-    EXPECT_EQ(session().zipList.cell(mixed, ZipColumn::newFilename), QStringLiteral("Gamma (1992)(Maker).zip"));
+    EXPECT_EQ(session().zipList().cell(mixed, ZipColumn::newFilename), QStringLiteral("Gamma (1992)(Maker).zip"));
     QAbstractItemModel *shown = m_window->fileListCtrl()->model();
     ASSERT_EQ(shown->rowCount(), files.rowCount());
     int red = -1;
@@ -284,11 +284,11 @@ TEST_F(MainWindow, FileInfoSwitchShowsTheOtherGamesFilesOnScreen)
 TEST_F(MainWindow, DatViewWithAnUnknownNameSelectsNoGame)
 {
     m_window->zipListCtrl()->selectRow(1);
-    ZipRows &rows = session().scan.zipRows();
+    ZipRows &rows = session().scan().zipRows();
     rows.store(1, describedRow(rows.relativePath(1), noGoodMatchesText()));
     m_window->run(CommandId::ToggleDatView);
-    EXPECT_TRUE(session().gameList.selectedRows().empty());
-    EXPECT_EQ(session().fileList.rowCount(), 0);
+    EXPECT_TRUE(session().gameList().selectedRows().empty());
+    EXPECT_EQ(session().fileList().rowCount(), 0);
 }
 
 TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
@@ -296,12 +296,12 @@ TEST_F(MainWindow, ClosingAsksAndSavesOnlyOnYes)
     m_prompter.answerQuestion(false);
     m_window->close();
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(session().catalogue.gameCount, 4u);
+    EXPECT_EQ(session().catalogue().gameCount, 4u);
 
     m_prompter.answerQuestion(true);
     m_window->close();
     EXPECT_FALSE(m_window->isVisible());
-    EXPECT_EQ(session().catalogue.gameCount, 0u);
+    EXPECT_EQ(session().catalogue().gameCount, 0u);
     EXPECT_EQ(m_prompter.texts(ScriptedPrompter::Kind::Question),
               (QStringList{QStringLiteral("Quit Tarvolend?"), QStringLiteral("Quit Tarvolend?")}));
     EXPECT_TRUE(
@@ -319,20 +319,20 @@ TEST_F(MainWindow, BrowseListsTheChosenFolderAndStoresIt)
     m_window->run(CommandId::BrowseZipFolder);
     EXPECT_EQ(m_prompter.chooserTitles, QStringList{QStringLiteral("Where's your ZIP collection?")});
     // Not recursive: only the top folder's ZIP.
-    ASSERT_EQ(session().zipList.rowCount(), 1);
-    EXPECT_EQ(session().zipList.cell(0, ZipColumn::filename), QStringLiteral("abc.zip"));
+    ASSERT_EQ(session().zipList().rowCount(), 1);
+    EXPECT_EQ(session().zipList().cell(0, ZipColumn::filename), QStringLiteral("abc.zip"));
     EXPECT_EQ(TempSettings::raw()->value(QStringLiteral("zipFolders")).toString(), other + u'/');
 
     // A cancelled chooser changes nothing.
     m_prompter.answerChooser(QString());
     m_window->run(CommandId::BrowseZipFolder);
-    EXPECT_EQ(session().zipList.rowCount(), 1);
+    EXPECT_EQ(session().zipList().rowCount(), 1);
 }
 
 TEST_F(MainWindow, TheAdvertDetectorIsOfferedInCommitModeOnly)
 {
     for (const bool commit : {false, true}) {
-        session().flags.commitMode = commit;
+        session().flags().commitMode = commit;
         CSettingsandTools tools(session(), m_prompter);
         auto *button = tools.findChild<QPushButton *>(QStringLiteral("adQuellion"));
         ASSERT_NE(button, nullptr);
@@ -344,19 +344,19 @@ TEST_F(MainWindow, TheAdvertDetectorIsOfferedInCommitModeOnly)
 
 TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
 {
-    session().catalogue.datLoaded = false;
+    session().catalogue().datLoaded = false;
     {
         CSettingsandTools tools(session(), m_prompter);
         EXPECT_EQ(tools.datPathLine()->text(), QStringLiteral("no .dat file loaded"));
         EXPECT_FALSE(tools.datInfoButton()->isEnabled());
         EXPECT_FALSE(tools.reportButton()->isEnabled());
         // While the window is open the path line shows the base folder.
-        EXPECT_EQ(session().settings.workingFolder, m_dir.path());
+        EXPECT_EQ(session().settings().workingFolder, m_dir.path());
         m_prompter.answerChooser(m_dir.path() + QStringLiteral("/test.dat"));
         tools.actions().trigger(CommandId::LoadDat);
         EXPECT_TRUE(tools.datInfoButton()->isEnabled());
         EXPECT_TRUE(tools.reportButton()->isEnabled());
-        EXPECT_EQ(session().catalogue.gameCount, 4u);
+        EXPECT_EQ(session().catalogue().gameCount, 4u);
         // Cancel keeps the score; the perfect-list box follows the detailed box.
         tools.minScoreField()->setText(QStringLiteral("85"));
         tools.detailedBox()->setChecked(true);
@@ -367,8 +367,8 @@ TEST_F(MainWindow, SettingsAndToolsFollowTheLoadedDat)
         EXPECT_TRUE(tools.perfectBox()->isChecked());
         tools.reject();
     }
-    EXPECT_EQ(session().settings.autoRenameMinScore, 100);
-    EXPECT_EQ(session().settings.workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
+    EXPECT_EQ(session().settings().autoRenameMinScore, 100);
+    EXPECT_EQ(session().settings().workingFolder, m_dir.path() + QStringLiteral("/Tarvolend"));
 }
 
 TEST_F(MainWindow, MissingGamesAreExportedAsADatOnceAScanRan)
@@ -383,7 +383,7 @@ TEST_F(MainWindow, MissingGamesAreExportedAsADatOnceAScanRan)
         EXPECT_FALSE(button->isEnabled()); // nothing scanned yet
         tools.reject();
     }
-    session().zipList.selectAll();
+    session().zipList().selectAll();
     m_window->run(CommandId::ScanSelected);
 
     CSettingsandTools tools(session(), m_prompter);
@@ -402,7 +402,7 @@ TEST_F(MainWindow, MissingGamesAreExportedAsADatOnceAScanRan)
         m_prompter.texts(ScriptedPrompter::Kind::Information).last().endsWith(out + QStringLiteral(" created.")));
     // Every game the DAT has and no scanned ZIP matched perfectly is listed.
     EXPECT_GT(fix.gameCount, 0u);
-    EXPECT_LT(fix.gameCount, session().catalogue.gameCount);
+    EXPECT_LT(fix.gameCount, session().catalogue().gameCount);
     tools.reject();
 }
 
@@ -538,7 +538,7 @@ TEST_F(MainWindow, F1OpensALegendOfEveryColourTheListsUse)
     CSortListCtrl *list = m_window->zipListCtrl();
     list->selectAll();
     m_window->run(CommandId::ScanSelected);
-    const int alpha = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
+    const int alpha = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
     EXPECT_TRUE(list->toolTipAt(list->model()->index(alpha, ZipColumn::score))
                     .contains(ColourLegend::meaningOf(List::Zip, CellColours::perfect.value)));
 }
@@ -581,10 +581,10 @@ TEST_F(MainWindow, TextShowsWholeOrAsATooltip)
         .add(QStringLiteral("GAME/A.DOC"), "alpha-doc")
         .write(m_dir.path() + QStringLiteral("/zips/buried.zip"));
     m_window->run(CommandId::RefreshZipList);
-    m_window->zipListCtrl()->selectRow(rowOf(session().zipList, ZipColumn::filename, QStringLiteral("buried.zip")));
+    m_window->zipListCtrl()->selectRow(rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("buried.zip")));
     m_window->run(CommandId::ShowZipFiles);
     CSortListCtrl *files = m_window->fileListCtrl();
-    const ListTable &rows = session().fileList;
+    const ListTable &rows = session().fileList();
     const int exe = rowOf(rows, FileColumn::name, QStringLiteral("A"));
     ASSERT_GE(exe, 0);
     EXPECT_TRUE(files->cellTextFits(files->model()->index(exe, FileColumn::date)));
@@ -604,14 +604,14 @@ TEST_F(MainWindow, TextShowsWholeOrAsATooltip)
 TEST_F(MainWindow, TheFileCountGoesWithTheZipShown)
 {
     auto *count = m_window->findChild<QLabel *>(QStringLiteral("fileCountLabel"));
-    const int alpha = rowOf(session().zipList, ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
+    const int alpha = rowOf(session().zipList(), ZipColumn::filename, QStringLiteral("Alpha (1990)(Maker).zip"));
     m_window->zipListCtrl()->selectRow(alpha);
     m_window->run(CommandId::ScanSelected);
     m_window->run(CommandId::ShowZipFiles);
     EXPECT_EQ(count->text(), QStringLiteral("2 files"));
     // The DAT view shows the matched game's files, then the ZIP view shows none.
     m_window->run(CommandId::ToggleDatView);
-    EXPECT_EQ(session().fileList.rowCount(), 2);
+    EXPECT_EQ(session().fileList().rowCount(), 2);
     EXPECT_EQ(count->text(), QString());
     m_window->run(CommandId::ToggleDatView);
     EXPECT_EQ(count->text(), QString());
@@ -632,16 +632,16 @@ TEST_F(MainWindow, AfterAScanTheFocusedRowIsInView)
     CSortListCtrl *list = m_window->zipListCtrl();
     list->setFocus();
     list->selectAll();
-    const int last = session().zipList.rowCount() - 1;
+    const int last = session().zipList().rowCount() - 1;
     list->selectionModel()->setCurrentIndex(list->model()->index(last, ZipColumn::filename),
                                             QItemSelectionModel::NoUpdate);
     list->scrollToTop();
     m_window->run(CommandId::ScanSelected);
-    EXPECT_EQ(int(session().zipList.selectedRows().size()), last + 1);
+    EXPECT_EQ(int(session().zipList().selectedRows().size()), last + 1);
     EXPECT_EQ(list->currentIndex().row(), last);
     EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
 
-    ListTable &zips = session().zipList;
+    ListTable &zips = session().zipList();
     {
         ListTable::Hold hold(zips);
         zips.deselectAll();

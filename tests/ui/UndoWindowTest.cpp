@@ -40,7 +40,7 @@ protected:
     }
 
     QString zip(const QString &name) const { return m_dir.path() + QStringLiteral("/zips/") + name; }
-    ListTable &zips() { return m_app->session.zipList; }
+    ListTable &zips() { return m_app->session.zipList(); }
     CSortListCtrl *list() { return m_window->zipListCtrl(); }
     QStringList zipFiles() const
     {
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(UndoWindow, CtrlZOnTheZipListAfterAMergeGivesBackBothZipsAndRemovesTheMergedOne)
 {
-    ASSERT_EQ(m_app->session.journal.folder(), RepairJournal::defaultFolder());
+    ASSERT_EQ(m_app->session.journal().folder(), RepairJournal::defaultFolder());
     const QByteArray alpha = testutil::readFile(zip(QStringLiteral("ALPHA.ZIP")));
     const QByteArray beta = testutil::readFile(zip(QStringLiteral("BETA.ZIP")));
     EXPECT_FALSE(undoOffered());

@@ -297,14 +297,14 @@ protected:
         m_zip = m_dir.filePath(QStringLiteral("game.zip"));
         ASSERT_TRUE(zip.write(m_zip));
         m_work = m_dir.filePath(QStringLiteral("work"));
-        m_session.scan.zipFolder = m_dir.path() + u'/';
-        m_session.scan.zipRows().append(QStringLiteral("game.zip"));
-        m_session.scan.showZipFiles(0);
+        m_session.scan().zipFolder = m_dir.path() + u'/';
+        m_session.scan().zipRows().append(QStringLiteral("game.zip"));
+        m_session.scan().showZipFiles(0);
     }
     // Selects the rows whose name cell is one of names.
     void select(const QStringList &names)
     {
-        ListTable &files = m_session.fileList;
+        ListTable &files = m_session.fileList();
         files.deselectAll();
         for (int row = 0; row < files.rowCount(); ++row) {
             if (names.contains(files.cell(row, 1)))
@@ -314,7 +314,7 @@ protected:
     bool view(bool datView = false)
     {
         WindowDialogs dialogs(m_session, m_prompter, nullptr);
-        return ViewZipFile(datView, m_session.scan, m_session.fileList, m_work, m_prompter, dialogs);
+        return ViewZipFile(datView, m_session.scan(), m_session.fileList(), m_work, m_prompter, dialogs);
     }
 
     CurationSession m_session{m_dir.path(), m_prompter};
@@ -362,22 +362,22 @@ TEST_F(ViewZipFileTest, NothingHappensInDatViewForMissingFilesOrWithoutSelection
     lacking.name = QStringLiteral("LACKING.EXE");
     lacking.size = 3;
     lacking.crc = ZipBuilder::crc32("abc");
-    m_session.catalogue.addGame(QStringLiteral("Game.zip"), {readme, lacking}, 0);
+    m_session.catalogue().addGame(QStringLiteral("Game.zip"), {readme, lacking}, 0);
     RowVerdict verdict;
     verdict.match = RowMatch::MissingFiles;
     verdict.gameId = 0;
     verdict.gameName = QStringLiteral("Game.zip");
-    ZipRow matched = *m_session.scan.zipRows().at(0);
+    ZipRow matched = *m_session.scan().zipRows().at(0);
     matched.state = ZipRow::State::Judged;
     matched.verdict = verdict;
-    m_session.scan.zipRows().store(0, matched);
-    m_session.scan.showZipFiles(0);
+    m_session.scan().zipRows().store(0, matched);
+    m_session.scan().showZipFiles(0);
 
     ModalScript script; // any window fails the test
-    m_session.fileList.deselectAll();
+    m_session.fileList().deselectAll();
     EXPECT_FALSE(view()); // nothing selected
     select({QStringLiteral("LACKING")});
-    ASSERT_EQ(m_session.fileList.selectedRows().size(), 1u);
+    ASSERT_EQ(m_session.fileList().selectedRows().size(), 1u);
     EXPECT_FALSE(view()); // a file the ZIP lacks
     select({QStringLiteral("README")});
     EXPECT_FALSE(view(true)); // the DAT view lists catalogue files

@@ -127,11 +127,11 @@ TEST_F(WindowScan, RowsShowAsTheyAreScoredAndEndAsTheBatchAuditLeavesThem)
     // what the user could see does not depend on the machine's speed.
     m_prompter.setProgressInterval(0ms);
     m_window->zipListCtrl()->setNoticeInterval(0ms);
-    m_app->session.scan.autoScan = true;
-    ListWatcher watcher(*m_window->zipListCtrl(), m_app->session.zipList, m_prompter);
+    m_app->session.scan().autoScan = true;
+    ListWatcher watcher(*m_window->zipListCtrl(), m_app->session.zipList(), m_prompter);
     m_window->run(CommandId::BrowseZipFolder);
 
-    const ListTable &zips = m_app->session.zipList;
+    const ListTable &zips = m_app->session.zipList();
     ASSERT_EQ(zips.rowCount(), kZipCount);
     EXPECT_GT(watcher.scoredRowsSeen, 0) << "the list stayed blank while the scan ran";
     EXPECT_TRUE(watcher.scrolledDown) << "the list did not follow the scan";
@@ -148,9 +148,9 @@ TEST_F(WindowScan, RowsShowAsTheyAreScoredAndEndAsTheBatchAuditLeavesThem)
     // The batch audit of the same folder, with nothing presented, gives the same rows.
     SilentPrompter quiet;
     CurationSession batch(m_dir.path(), quiet);
-    batch.flags.quietMode = true;
+    batch.flags().quietMode = true;
     ASSERT_TRUE(auditFolder(batch, AuditRequest{.dat = datPath(), .folder = zipFolder()}));
-    EXPECT_EQ(rowsOf(zips), rowsOf(batch.zipList));
+    EXPECT_EQ(rowsOf(zips), rowsOf(batch.zipList()));
 }
 
 // The window's own pace: reports merged to about 15 a second, the last

@@ -54,12 +54,12 @@ protected:
         m_app->session.prepare();
         m_window = std::make_unique<CTarvolendDlg>(m_app->session, m_prompter);
         m_window->show();
-        m_app->session.zipList.select(0);
+        m_app->session.zipList().select(0);
         m_window->run(CommandId::ShowZipFiles);
     }
 
     QString zip() const { return m_dir.path() + QStringLiteral("/zips/GAME.ZIP"); }
-    ListTable &files() { return m_app->session.fileList; }
+    ListTable &files() { return m_app->session.fileList(); }
 
     TempSettings m_settings;
     QTemporaryDir m_dir;
@@ -124,7 +124,7 @@ TEST_F(ZipCommandsWindow, DeleteAfterAClickOnAnotherZipEditsTheZipStillShown)
     CSortListCtrl *zips = m_window->zipListCtrl();
     // A click selects OTHER.ZIP; its files are not shown.
     QTest::mouseClick(zips->viewport(), Qt::LeftButton, {}, zips->visualRect(zips->model()->index(1, 1)).center());
-    ASSERT_EQ(m_app->session.zipList.selectedRows(), std::vector<int>{1});
+    ASSERT_EQ(m_app->session.zipList().selectedRows(), std::vector<int>{1});
     const QByteArray before = testutil::readFile(other);
 
     CSortListCtrl *list = m_window->fileListCtrl();

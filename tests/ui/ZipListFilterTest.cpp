@@ -84,12 +84,12 @@ protected:
 
     void browseAndScan()
     {
-        m_app->session.scan.autoScan = true;
+        m_app->session.scan().autoScan = true;
         m_window->run(CommandId::BrowseZipFolder);
         ASSERT_EQ(zips().rowCount(), kZipCount);
     }
 
-    const ListTable &zips() const { return m_app->session.zipList; }
+    const ListTable &zips() const { return m_app->session.zipList(); }
     CSortListCtrl &view() const { return *m_window->zipListCtrl(); }
 
     // The Filename cells of the rows the view shows, top to bottom.

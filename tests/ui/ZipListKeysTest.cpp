@@ -41,7 +41,7 @@ protected:
     }
 
     QString zip(const QString &name) const { return m_dir.path() + QStringLiteral("/zips/") + name; }
-    ListTable &zips() { return m_app->session.zipList; }
+    ListTable &zips() { return m_app->session.zipList(); }
     CSortListCtrl *list() { return m_window->zipListCtrl(); }
     QStringList zipFiles() const
     {
