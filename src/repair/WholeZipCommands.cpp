@@ -178,16 +178,20 @@ void WholeZipCommands::deleteZipRows(bool deleteFiles, const Disposal &dispose)
     const bool forGood =
         m_prompter.question(QString::asprintf("The trash did not take %d ZIP(s):\r\n", int(refused.size()))
                             + paths.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nDelete them for good?"));
+    QStringList stayed; // could not be deleted for good either
     for (const QString &relative : refused) {
         const int row = m_rows.find(relative);
-        if (!forGood) {
-            // Left as they are, and still selected, so the user sees which.
-            m_zipList.select(row);
+        if (forGood && takeAway(m_zipFolder + relative, dispose.forGood)) {
+            m_rows.remove(row);
             continue;
         }
-        takeAway(m_zipFolder + relative, dispose.forGood);
-        m_rows.remove(row);
+        // Left as they are, and still selected, so the user sees which.
+        m_zipList.select(row);
+        if (forGood)
+            stayed << QDir::toNativeSeparators(m_zipFolder + relative);
     }
+    if (!stayed.isEmpty())
+        m_prompter.warning(QStringLiteral("Could not delete:\r\n") + stayed.join(QStringLiteral("\r\n")));
 }
 
 void WholeZipCommands::moveSelectedZips(const QString &destination)

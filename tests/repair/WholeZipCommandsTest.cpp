@@ -307,6 +307,25 @@ TEST_F(WholeZipCommandsTest, ZipsTheTrashRefusesAreDeletedForGoodOnlyAfterASecon
     EXPECT_EQ(holds(QStringLiteral("a.zip")), QByteArray());
 }
 
+// A ZIP the system will not delete (here a folder named like one: unlink
+// refuses it, even for root) keeps its row, selected, and the user is told.
+TEST_F(WholeZipCommandsTest, AZipThatCannotBeDeletedForGoodKeepsItsRowAndSaysSo)
+{
+    addRow(QStringLiteral("b.zip"));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("b.zip"))));
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("b.zip")));
+    testutil::writeFile(path(QStringLiteral("b.zip/inside.txt")), "kept");
+    const WholeZipCommands::Disposal noTrash{[](const QString &) { return false; }, WholeZipCommands::deleteForGood};
+    prompter.answerQuestion(true);
+    prompter.answerQuestion(true);
+    commands.deleteZipRows(true, noTrash);
+    EXPECT_EQ(prompter.texts(Kind::Warning), QStringList{QStringLiteral("Could not delete:\r\n")
+                                                         + QDir::toNativeSeparators(path(QStringLiteral("b.zip")))});
+    EXPECT_EQ(zipList.rowCount(), 1);
+    EXPECT_EQ(zipList.selectedRows(), std::vector<int>{0});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b.zip/inside.txt"))));
+}
+
 TEST_F(WholeZipCommandsTest, ARowGoesEvenWhenItsZipCannotAndRemoveFromListNeverAsks)
 {
     addRow(QStringLiteral("a.zip"));
