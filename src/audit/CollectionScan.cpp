@@ -44,12 +44,8 @@ CollectionScan::CollectionScan(Catalogue &catalogue, ZipListing &listing, Ignore
 
 void CollectionScan::chooseZipFolder()
 {
-    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), zipFolder);
-    if (chosen.isEmpty())
+    if (!askForZipFolder())
         return;
-    zipFolder = chosen;
-    if (!endsWithSeparator(zipFolder))
-        zipFolder += u'/';
     listZips();
     if (autoScan) {
         ListTable &zipList = m_rows.table();
@@ -60,6 +56,22 @@ void CollectionScan::chooseZipFolder()
         zipList.deselectAll();
         zipList.select(0);
     }
+    noteZipFolderChosen();
+}
+
+bool CollectionScan::askForZipFolder()
+{
+    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), zipFolder);
+    if (chosen.isEmpty())
+        return false;
+    zipFolder = chosen;
+    if (!endsWithSeparator(zipFolder))
+        zipFolder += u'/';
+    return true;
+}
+
+void CollectionScan::noteZipFolderChosen()
+{
     storeSetting(QStringLiteral("zipFolders"), zipFolder);
     zipFolderLabel = QStringLiteral("Zip folder:") + zipFolder + u',' + QString::number(zipCount)
                      + QStringLiteral(" files");

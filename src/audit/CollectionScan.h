@@ -65,6 +65,11 @@ public:
     // "Browse": asks for the folder, lists it (and scans it all with autoScan),
     // stores it as "zipFolders" and sets the folder label.
     void chooseZipFolder();
+    // Browse's two ends, for a caller that lists the folder its own way:
+    // asks for the folder and takes it as zipFolder (false when cancelled);
+    // then, once it is listed, stores it as "zipFolders" and sets the label.
+    bool askForZipFolder();
+    void noteZipFolderChosen();
     // Refills the ZIP list from zipFolder.
     void listZips();
     // Scans every selected row, top to bottom, under one progress window

@@ -5,7 +5,6 @@
 #include "base/Prompter.h"
 #include "base/Workspace.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 namespace {
@@ -111,17 +110,11 @@ bool CurationSession::scanShownZipRows()
 
 void CurationSession::browseZipFolder()
 {
-    const QString chosen = m_prompter.chooseFolder(QStringLiteral("Where's your ZIP collection?"), m_scan.zipFolder);
-    if (chosen.isEmpty())
+    if (!m_scan.askForZipFolder())
         return;
-    m_scan.zipFolder = chosen;
-    if (!m_scan.zipFolder.endsWith(u'/') && !m_scan.zipFolder.endsWith(QDir::separator()))
-        m_scan.zipFolder += u'/';
     listAndAutoScan();
     m_settings.zipFolders = m_scan.zipFolder;
-    storeSetting(QStringLiteral("zipFolders"), m_scan.zipFolder);
-    m_scan.zipFolderLabel = QStringLiteral("Zip folder:") + m_scan.zipFolder + u',' + QString::number(m_scan.zipCount)
-                            + QStringLiteral(" files");
+    m_scan.noteZipFolderChosen();
 }
 
 void CurationSession::refreshZipList() { listAndAutoScan(); }
